@@ -1,0 +1,77 @@
+#pragma once
+// Error policy of the runtime, stated once: inside a component and inside the platform services a
+// failure is thrown as AutomationError; at the interface boundary (a dual-interface function, Invoke,
+// an export) it is caught and turned into a result code plus error information. Nothing else throws
+// across that boundary.
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "platform/automation/dispatch.h"
+#include "platform/automation/hresult.h"
+#include "platform/automation/variant.h"
+
+namespace tavrelle {
+
+class AutomationError : public std::exception {
+ public:
+  AutomationError(HResult number, String source, String description);
+  // A platform error with its standard description and an empty source.
+  explicit AutomationError(HResult number);
+
+  HResult number() const { return number_; }
+  const String& source() const { return source_; }
+  const String& description() const { return description_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+  static AutomationError type_mismatch() { return AutomationError(DISP_E_TYPEMISMATCH); }
+  static AutomationError overflow() { return AutomationError(DISP_E_OVERFLOW); }
+  static AutomationError invalid_argument() { return AutomationError(E_INVALIDARG); }
+  static AutomationError object_not_set() { return AutomationError(CTL_E_OBJECTNOTSET); }
+
+ private:
+  HResult number_;
+  String source_;
+  String description_;
+  std::string what_;
+};
+
+// The per-thread error information a failing dual-interface call leaves behind for its caller.
+struct ErrorInfo {
+  String source;
+  String description;
+};
+void set_error_info(ErrorInfo info);
+// Takes the thread's error information, leaving none.
+std::optional<ErrorInfo> take_error_info();
+void clear_error_info();
+
+// Runs `f` at an interface boundary: S_OK when it returns, else the thrown error's number with the
+// error information set. Never throws.
+template <class F>
+HResult catch_at_boundary(F&& f) noexcept {
+  try {
+    clear_error_info();
+    f();
+    return S_OK;
+  } catch (const AutomationError& e) {
+    set_error_info({e.source(), e.description()});
+    return e.number();
+  } catch (const std::bad_alloc&) {
+    set_error_info({u"", standard_description(E_OUTOFMEMORY)});
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    set_error_info({u"", standard_description(E_UNEXPECTED)});
+    return E_UNEXPECTED;
+  }
+}
+
+// Fills an exception report from a failed call's result code and the thread's error information.
+void fill_exception(HResult hr, ExceptionInfo* excep);
+
+// UTF-8 and UTF-16 conversions for messages, files and the command line. Invalid input is replaced
+// by U+FFFD.
+String utf16(std::string_view utf8);
+std::string utf8(StringView utf16);
+
+}  // namespace tavrelle

@@ -1,0 +1,86 @@
+#include "platform/automation/invoke.h"
+
+#include <vector>
+
+#include "platform/automation/error.h"
+#include "platform/services/variant_conversion.h"
+
+namespace tavrelle {
+namespace {
+
+// The member a call means. Scripts that cannot tell a method from a property get pass both flags.
+const FuncDesc* select_member(const InterfaceDesc& desc, DispId id, std::uint16_t flags) {
+  if (flags & (kPropertyPut | kPropertyPutRef)) return desc.find(id, MemberKind::PropertyPut);
+  const FuncDesc* f = nullptr;
+  if (flags & kMethod) f = desc.find(id, MemberKind::Method);
+  if (!f && (flags & kPropertyGet)) f = desc.find(id, MemberKind::PropertyGet);
+  // A method without arguments may be read like a property, as automation allows.
+  if (!f && (flags & kPropertyGet)) f = desc.find(id, MemberKind::Method);
+  return f;
+}
+
+// The argument slot of one declared parameter.
+Variant make_slot(const ParamDesc& p, const Variant& arg) {
+  if (p.type == VarType::Variant) return p.by_ref && arg.is_ref() ? Variant::ref(const_cast<Variant&>(arg).target()) : arg.value();
+  return change_type(arg.value(), p.type);
+}
+
+}  // namespace
+
+HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self, DispId id,
+                         std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                         std::uint32_t* arg_err) {
+  const FuncDesc* f = select_member(desc, id, flags);
+  if (!f) return DISP_E_MEMBERNOTFOUND;
+  const std::size_t index = static_cast<std::size_t>(f - desc.members.data());
+  const std::size_t declared = f->params.size();
+  if (args.size() > declared) return DISP_E_BADPARAMCOUNT;
+
+  const bool has_result = f->result != VarType::Empty;
+  // Slots for up to eight parameters and the result live on the stack.
+  Variant stack_slots[9];
+  std::vector<Variant> heap_slots;
+  std::span<Variant> slots;
+  if (declared + 1 <= std::size(stack_slots)) {
+    slots = std::span<Variant>(stack_slots, declared + (has_result ? 1 : 0));
+  } else {
+    heap_slots.resize(declared + 1);
+    slots = std::span<Variant>(heap_slots.data(), declared + (has_result ? 1 : 0));
+  }
+
+  for (std::size_t i = 0; i < declared; ++i) {
+    const ParamDesc& p = f->params[i];
+    try {
+      if (i < args.size()) {
+        slots[i] = make_slot(p, args[i]);
+      } else if (p.optional) {
+        slots[i] = p.has_default ? change_type(Variant::string(p.default_text), p.type == VarType::Variant ? VarType::String : p.type)
+                                 : Variant();
+      } else {
+        return DISP_E_BADPARAMCOUNT;
+      }
+    } catch (const AutomationError& e) {
+      if (arg_err) *arg_err = static_cast<std::uint32_t>(i);
+      return e.number();
+    }
+  }
+  if (has_result) slots[declared] = Variant::with_type(f->result);
+
+  // Typed by-reference parameters get a converted copy; remember it to tell whether the member wrote.
+  std::vector<std::pair<std::size_t, Variant>> typed_refs;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (f->params[i].by_ref && f->params[i].type != VarType::Variant && args[i].is_ref())
+      typed_refs.emplace_back(i, slots[i]);
+
+  HResult hr = thunks[index](self, slots);
+  if (failed(hr)) {
+    fill_exception(hr, excep);
+    return DISP_E_EXCEPTION;
+  }
+  for (auto& [i, before] : typed_refs)
+    if (!slots[i].same_as(before)) args[i].target() = slots[i].value();
+  if (result) *result = has_result ? slots[declared].value() : Variant();
+  return S_OK;
+}
+
+}  // namespace tavrelle

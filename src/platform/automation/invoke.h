@@ -1,0 +1,155 @@
+#pragma once
+// Invocation driven by the type description: the invoker finds the member, checks the argument count,
+// coerces each argument to its declared type, fills optional defaults, calls the member through a
+// thunk and writes changed by-reference arguments back to the caller's variants.
+//
+// A thunk is generated from a dual-interface member function. Each argument slot holds a value of
+// the declared type; the slot after the parameters, present when the member has a result, receives
+// the result. Parameter types map to slots as follows:
+//   const String&, String*        string (by value, by reference)
+//   const Variant&, Variant*      any value (a by-reference Variant* is the caller's own variant)
+//   std::int16_t, std::int16_t*   integer16;  std::int32_t, std::int32_t*  integer32
+//   double, double*               date or double;  float*  single;  bool  Boolean;  IDispatch*  object
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "platform/automation/dispatch.h"
+#include "platform/automation/type_info.h"
+
+namespace tavrelle {
+
+using Thunk = HResult (*)(void* self, std::span<Variant> slots);
+
+// Invoke on `self` through `desc`, whose members align with `thunks`.
+HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self, DispId id,
+                         std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                         std::uint32_t* arg_err);
+
+namespace detail {
+template <class T>
+struct SlotArg;
+template <>
+struct SlotArg<const String&> {
+  static const String& get(Variant& s) { return s.as_string(); }
+};
+template <>
+struct SlotArg<String*> {
+  static String* get(Variant& s) { return s.string_storage(); }
+};
+template <>
+struct SlotArg<const Variant&> {
+  static const Variant& get(Variant& s) { return s.target(); }
+};
+template <>
+struct SlotArg<Variant*> {
+  static Variant* get(Variant& s) { return &s.target(); }
+};
+template <>
+struct SlotArg<std::int16_t> {
+  static std::int16_t get(Variant& s) { return s.as_i2(); }
+};
+template <>
+struct SlotArg<std::int16_t*> {
+  static std::int16_t* get(Variant& s) { return s.i2_storage(); }
+};
+template <>
+struct SlotArg<std::int32_t> {
+  static std::int32_t get(Variant& s) { return s.as_i4(); }
+};
+template <>
+struct SlotArg<std::int32_t*> {
+  static std::int32_t* get(Variant& s) { return s.i4_storage(); }
+};
+template <>
+struct SlotArg<double> {
+  static double get(Variant& s) { return s.as_r8(); }
+};
+template <>
+struct SlotArg<double*> {
+  static double* get(Variant& s) { return s.r8_storage(); }
+};
+template <>
+struct SlotArg<float*> {
+  static float* get(Variant& s) { return s.r4_storage(); }
+};
+template <>
+struct SlotArg<bool> {
+  static bool get(Variant& s) { return s.as_bool(); }
+};
+template <>
+struct SlotArg<IDispatch*> {
+  static IDispatch* get(Variant& s) { return s.as_object(); }
+};
+
+template <auto Member>
+struct ThunkFor;
+template <class I, class... A, HResult (I::*Member)(A...)>
+struct ThunkFor<Member> {
+  static HResult call(void* self, std::span<Variant> slots) {
+    return call_with(static_cast<I*>(self), slots, std::index_sequence_for<A...>{});
+  }
+  template <std::size_t... N>
+  static HResult call_with(I* self, [[maybe_unused]] std::span<Variant> slots, std::index_sequence<N...>) {
+    return (self->*Member)(SlotArg<A>::get(slots[N])...);
+  }
+};
+}  // namespace detail
+
+// The thunk of a dual-interface member function.
+template <auto Member>
+inline constexpr Thunk thunk_of = &detail::ThunkFor<Member>::call;
+
+// IUnknown and IDispatch for an object whose default interface `Interface` (derived from IDispatch)
+// is described by `Derived::interface_desc()` with thunks `Derived::thunks()`.
+template <class Derived, class Interface>
+class DispatchObject : public Interface {
+ public:
+  HResult QueryInterface(const Guid& iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == Derived::interface_desc().iid) {
+      *out = static_cast<Interface*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override {
+    std::uint32_t left = --refs_;
+    if (left == 0) delete static_cast<Derived*>(this);
+    return left;
+  }
+  HResult GetTypeInfoCount(std::uint32_t* count) override {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+  }
+  HResult GetTypeInfo(std::uint32_t index, const InterfaceDesc** out) override {
+    if (!out) return E_POINTER;
+    if (index != 0) return DISP_E_BADINDEX;
+    *out = &Derived::interface_desc();
+    return S_OK;
+  }
+  HResult GetIDsOfNames(StringView name, DispId* out) override {
+    if (!out) return E_POINTER;
+    *out = Derived::interface_desc().id_of(name);
+    return *out == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
+  }
+  HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                 std::uint32_t* arg_err) override {
+    return invoke_described(Derived::interface_desc(), Derived::thunks(), static_cast<Interface*>(this), id, flags,
+                            args, result, excep, arg_err);
+  }
+
+ protected:
+  DispatchObject() = default;
+  virtual ~DispatchObject() = default;
+
+ private:
+  std::atomic<std::uint32_t> refs_{1};  // the creator's reference
+};
+
+}  // namespace tavrelle

@@ -1,0 +1,40 @@
+#pragma once
+// Client side of late binding: calls on an object by member name or id. Failures throw
+// AutomationError: a call on no object gives the object-not-set error, an unknown name
+// DISP_E_UNKNOWNNAME, and a member's own failure its exception report unchanged.
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
+
+namespace tavrelle {
+
+DispId dispid_of(IDispatch* obj, StringView name);
+Variant invoke(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args);
+Variant invoke(IDispatch* obj, StringView name, std::uint16_t flags, std::span<Variant> args);
+
+// Property get (with optional index arguments), property put (the value last), method call.
+Variant get_property(IDispatch* obj, StringView name, std::span<Variant> args = {});
+void put_property(IDispatch* obj, StringView name, std::span<Variant> args_then_value);
+Variant call_method(IDispatch* obj, StringView name, std::span<Variant> args = {});
+
+inline Variant get_property(IDispatch* obj, StringView name, std::initializer_list<Variant> args) {
+  std::vector<Variant> a(args);
+  return get_property(obj, name, a);
+}
+inline void put_property(IDispatch* obj, StringView name, std::initializer_list<Variant> args_then_value) {
+  std::vector<Variant> a(args_then_value);
+  put_property(obj, name, a);
+}
+inline Variant call_method(IDispatch* obj, StringView name, std::initializer_list<Variant> args) {
+  std::vector<Variant> a(args);
+  return call_method(obj, name, a);
+}
+
+// The object a variant holds: type mismatch when it holds no object variant, object-not-set when
+// it holds an empty reference.
+ComPtr<IDispatch> object_of(const Variant& v);
+
+}  // namespace tavrelle

@@ -1,0 +1,126 @@
+#pragma once
+// The automation tagged value. Strings are counted UTF-16; positions and lengths count UTF-16 units.
+//
+// A by-reference variant refers to another variant owned by the caller, so that a member can write
+// its outputs there. Accessors look through one level of reference.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/automation/unknown.h"
+
+namespace tavrelle {
+
+using String = std::u16string;
+using StringView = std::u16string_view;
+
+class IDispatch;
+
+// Type tags, numbered as automation numbers them.
+enum class VarType : std::uint16_t {
+  Empty = 0,
+  Null = 1,
+  I2 = 2,
+  I4 = 3,
+  R4 = 4,
+  R8 = 5,
+  Date = 7,
+  String = 8,
+  Dispatch = 9,
+  Bool = 11,
+  Variant = 12,  // used in type descriptions: "any value"
+};
+
+// The automation Boolean: true is -1.
+inline constexpr std::int16_t kVariantTrue = -1;
+inline constexpr std::int16_t kVariantFalse = 0;
+
+// Name of a type tag as the command line and the type library listing print it ("i2", "str", ...).
+const char* var_type_name(VarType t);
+
+class Variant {
+ public:
+  Variant() = default;
+  Variant(const Variant& o);
+  Variant(Variant&& o) noexcept;
+  Variant& operator=(const Variant& o);
+  Variant& operator=(Variant&& o) noexcept;
+  ~Variant();
+
+  static Variant null() { return with_type(VarType::Null); }
+  static Variant i2(std::int16_t v);
+  static Variant i4(std::int32_t v);
+  static Variant r4(float v);
+  static Variant r8(double v);
+  static Variant date(double v);
+  static Variant boolean(bool v);
+  static Variant string(String v);
+  static Variant string(StringView v) { return string(String(v)); }
+  static Variant string(const char16_t* v) { return string(String(v)); }
+  // Takes a new reference of `obj`; a null pointer gives an object variant holding nothing.
+  static Variant object(IDispatch* obj);
+  static Variant object(ComPtr<IDispatch> obj);
+  // A by-reference variant that refers to `target`, which must outlive it.
+  static Variant ref(Variant& target);
+
+  // The type of the value, looking through a reference.
+  VarType type() const { return target().type_; }
+  bool is_ref() const { return ref_ != nullptr; }
+  bool is_empty() const { return type() == VarType::Empty; }
+  bool is_null() const { return type() == VarType::Null; }
+  bool is_string() const { return type() == VarType::String; }
+  bool is_object() const { return type() == VarType::Dispatch; }
+  bool is_number() const;  // I2, I4, R4, R8
+
+  // The variant a reference refers to, or this one.
+  const Variant& target() const { return ref_ ? *ref_ : *this; }
+  Variant& target() { return ref_ ? *ref_ : *this; }
+  // A copy of the value without the reference.
+  Variant value() const { return target(); }
+
+  // Typed access; the type must match (checked in debug builds).
+  std::int16_t as_i2() const { return target().i2_; }
+  std::int32_t as_i4() const { return target().i4_; }
+  float as_r4() const { return target().r4_; }
+  double as_r8() const { return target().r8_; }
+  double as_date() const { return target().r8_; }
+  bool as_bool() const { return target().i2_ != 0; }
+  const String& as_string() const { return target().str_; }
+  IDispatch* as_object() const { return target().obj_; }
+  ComPtr<IDispatch> object_ref() const { return ComPtr<IDispatch>(target().obj_); }
+
+  // Storage of the value for members that write through typed pointers. The variant keeps its type.
+  std::int16_t* i2_storage() { return &target().i2_; }
+  std::int32_t* i4_storage() { return &target().i4_; }
+  float* r4_storage() { return &target().r4_; }
+  double* r8_storage() { return &target().r8_; }
+  String* string_storage() { return &target().str_; }
+
+  // Exact equality of type and value (objects by identity); used to tell whether a member changed an
+  // argument. Not the comparison of page scripts.
+  bool same_as(const Variant& o) const;
+
+  // Sets a fresh value of type `t` (zero, empty text or no object).
+  static Variant with_type(VarType t);
+
+ private:
+  void release_value();
+  void copy_from(const Variant& o);
+  void move_from(Variant& o) noexcept;
+
+  VarType type_ = VarType::Empty;
+  union {
+    std::int16_t i2_;
+    std::int32_t i4_;
+    float r4_;
+    double r8_ = 0;  // R8 and Date
+  };
+  String str_;
+  IDispatch* obj_ = nullptr;  // one reference held
+  Variant* ref_ = nullptr;
+};
+
+// Handy literal for tests and tables: u"text" as a string variant.
+inline Variant operator""_v(const char16_t* s, std::size_t n) { return Variant::string(String(s, n)); }
+
+}  // namespace tavrelle

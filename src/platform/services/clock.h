@@ -1,0 +1,46 @@
+#pragma once
+// The server clock, behind an interface so that tests can pin it. Readings are automation dates on
+// the local wall clock of the process's time zone.
+namespace tavrelle {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The current local date and time as an automation date.
+  virtual double now() const = 0;
+};
+
+// The process's real clock (system time in the process's time zone, TZ included).
+const Clock& system_clock();
+
+// A clock that always reads the same instant.
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(double now) : now_(now) {}
+  double now() const override { return now_; }
+  void set(double now) { now_ = now; }
+
+ private:
+  double now_;
+};
+
+// Pins the clock of the calling thread for the scope's lifetime; scopes nest.
+class ScopedClock {
+ public:
+  explicit ScopedClock(const Clock& clock);
+  ~ScopedClock();
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+ private:
+  const Clock* previous_;
+};
+
+// The clock in force on this thread.
+const Clock& server_clock();
+
+// Roles "current date and time" and "current date" (the same day at midnight).
+double current_date_time();
+double current_date();
+
+}  // namespace tavrelle

@@ -1,0 +1,56 @@
+#pragma once
+// The server's regional settings: names, date order and separators, time conventions. Read from the
+// process's LC_TIME locale (LC_ALL, then LC_TIME, then LANG); the C/POSIX locale and locales that are
+// not installed give the built-in English (United States) settings.
+#include <array>
+#include <string>
+
+#include "platform/automation/variant.h"
+
+namespace tavrelle {
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+struct Locale {
+  std::string name;                     // the locale's name, "en-US" for the built-in one
+  std::array<String, 7> day_names;      // [0] = Sunday
+  std::array<String, 7> day_abbreviations;
+  std::array<String, 12> month_names;   // [0] = January
+  std::array<String, 12> month_abbreviations;
+  DateOrder date_order = DateOrder::MonthDayYear;
+  String date_separator = u"/";
+  // Patterns in the regional-settings notation (d dd ddd dddd M MM MMM MMMM yy yyyy h hh H HH m mm
+  // s ss t tt, quoted literals): "M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm:ss tt".
+  String short_date_pattern = u"M/d/yyyy";
+  String long_date_pattern = u"dddd, MMMM d, yyyy";
+  String long_time_pattern = u"h:mm:ss tt";
+  String time_separator = u":";
+  bool twelve_hour = true;
+  String am = u"AM";
+  String pm = u"PM";
+  String decimal_separator = u".";
+
+  static const Locale& built_in_en_us();
+  // The locale named `posix_name` ("fr_FR.UTF-8"); the built-in one for C/POSIX or when not installed.
+  static Locale from_posix(const std::string& posix_name);
+};
+
+// The process's locale, read once from the environment.
+const Locale& process_locale();
+
+// Pins the locale of the calling thread for the scope's lifetime; scopes nest.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const Locale& locale);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  const Locale* previous_;
+};
+
+// The locale in force on this thread: the pinned one, else the process's.
+const Locale& server_locale();
+
+}  // namespace tavrelle
