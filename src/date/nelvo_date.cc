@@ -50,10 +50,10 @@ HResult NelvoDate::get_Version(String* result) {
 
 HResult NelvoDate::OnStartPage(IDispatch* PassedScriptingContext) {
   return catch_at_boundary([&] {
-    ComPtr<IDispatch> context(PassedScriptingContext);
-    ComPtr<IDispatch> response = object_of(get_property(context.get(), u"Response"));
-    scripting_context_ = std::move(context);
-    response_ = std::move(response);
+    scripting_context_ = ComPtr<IDispatch>(PassedScriptingContext);
+    Variant response = get_property(scripting_context_.get(), u"Response");
+    if (!response.is_object()) throw AutomationError::type_mismatch();
+    response_ = response.object_ref();
   });
 }
 

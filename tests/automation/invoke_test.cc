@@ -1,0 +1,216 @@
+// Late-bound calls through a small described interface: lookup, coercion, by-reference write-back,
+// optional defaults, argument counts and the error report on the dispatch and the dual path.
+#include "platform/automation/invoke.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/automation/error.h"
+#include "platform/automation/late_bound.h"
+
+namespace tavrelle {
+namespace {
+
+class ICalc : public IDispatch {
+ public:
+  virtual HResult Add(std::int16_t a, std::int16_t b, std::int16_t* result) = 0;
+  virtual HResult Upper(String* text) = 0;
+  virtual HResult Fill(Variant* out) = 0;
+  virtual HResult Greet(String* name, Variant* greeting, String* result) = 0;
+  virtual HResult Fail() = 0;
+  virtual HResult get_Value(std::int32_t* result) = 0;
+  virtual HResult put_Value(std::int32_t value) = 0;
+  virtual HResult Describe(const Variant& v, String* result) = 0;
+
+ protected:
+  ~ICalc() = default;
+};
+
+using K = MemberKind;
+using T = VarType;
+constexpr ParamDesc kAdd[] = {{"a", T::I2}, {"b", T::I2}};
+constexpr ParamDesc kUpper[] = {{"text", T::String, true}};
+constexpr ParamDesc kFill[] = {{"out", T::Variant, true}};
+constexpr ParamDesc kGreet[] = {{"name", T::String, true}, {"greeting", T::Variant, true, true, true, u"Hello"}};
+constexpr ParamDesc kValue[] = {{"value", T::I4}};
+constexpr ParamDesc kDescribe[] = {{"v", T::Variant}};
+constexpr FuncDesc kMembers[] = {
+    {1, "Add", K::Method, kAdd, T::I2},
+    {2, "Upper", K::Method, kUpper, T::Empty},
+    {3, "Fill", K::Method, kFill, T::Empty},
+    {4, "Greet", K::Method, kGreet, T::String},
+    {5, "Fail", K::Method, {}, T::Empty},
+    {6, "Value", K::PropertyGet, {}, T::I4},
+    {6, "Value", K::PropertyPut, kValue, T::Empty},
+    {7, "Describe", K::Method, kDescribe, T::String},
+};
+constexpr InterfaceDesc kCalc{"ICalc", {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 0x11D0, kMembers};
+
+class Calc final : public DispatchObject<Calc, ICalc> {
+ public:
+  static const InterfaceDesc& interface_desc() { return kCalc; }
+  static std::span<const Thunk> thunks() {
+    static constexpr Thunk k[] = {thunk_of<&ICalc::Add>,       thunk_of<&ICalc::Upper>, thunk_of<&ICalc::Fill>,
+                                  thunk_of<&ICalc::Greet>,     thunk_of<&ICalc::Fail>,  thunk_of<&ICalc::get_Value>,
+                                  thunk_of<&ICalc::put_Value>, thunk_of<&ICalc::Describe>};
+    return k;
+  }
+  HResult Add(std::int16_t a, std::int16_t b, std::int16_t* result) override {
+    return catch_at_boundary([&] { *result = static_cast<std::int16_t>(a + b); });
+  }
+  HResult Upper(String* text) override {
+    for (auto& c : *text)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return S_OK;
+  }
+  HResult Fill(Variant* out) override {
+    *out = Variant::i4(42);
+    return S_OK;
+  }
+  HResult Greet(String* name, Variant* greeting, String* result) override {
+    *result = greeting->as_string() + u", " + *name;
+    return S_OK;
+  }
+  HResult Fail() override {
+    return catch_at_boundary([] { throw AutomationError(hresult(0x80040001), u"Fail", u"boom"); });
+  }
+  HResult get_Value(std::int32_t* result) override {
+    *result = value_;
+    return S_OK;
+  }
+  HResult put_Value(std::int32_t value) override {
+    value_ = value;
+    return S_OK;
+  }
+  HResult Describe(const Variant& v, String* result) override {
+    *result = String(u"type ") + static_cast<char16_t>(u'0' + static_cast<int>(v.type()));
+    return S_OK;
+  }
+
+ private:
+  std::int32_t value_ = 0;
+};
+
+struct CalcTest : ::testing::Test {
+  ComPtr<Calc> calc = ComPtr<Calc>::adopt(new Calc());
+  IDispatch* obj() { return calc.get(); }
+};
+
+TEST_F(CalcTest, NamesAreFoundCaseBlind) {
+  EXPECT_EQ(dispid_of(obj(), u"ADD"), 1);
+  EXPECT_EQ(dispid_of(obj(), u"value"), 6);
+  DispId id = 0;
+  EXPECT_EQ(obj()->GetIDsOfNames(u"Subtract", &id), DISP_E_UNKNOWNNAME);
+}
+
+TEST_F(CalcTest, ArgumentsAreCoercedToTheDeclaredTypes) {
+  Variant r = call_method(obj(), u"Add", {Variant::string(u"5"), Variant::r8(2.5)});  // 2.5 rounds to 2
+  ASSERT_EQ(r.type(), VarType::I2);
+  EXPECT_EQ(r.as_i2(), 7);
+  EXPECT_EQ(call_method(obj(), u"Add", {Variant::boolean(true), Variant::i4(3)}).as_i2(), 2);
+}
+
+TEST_F(CalcTest, ImpossibleCoercionsGiveTheStandardErrorsAndTheArgumentIndex) {
+  Variant args[] = {Variant::i2(1), Variant::string(u"five")};
+  std::uint32_t arg_err = 99;
+  ExceptionInfo excep;
+  Variant result;
+  EXPECT_EQ(obj()->Invoke(1, kMethod, args, &result, &excep, &arg_err), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(arg_err, 1u);
+  Variant big[] = {Variant::i4(40000), Variant::i2(1)};
+  EXPECT_EQ(obj()->Invoke(1, kMethod, big, &result, &excep, &arg_err), DISP_E_OVERFLOW);
+  Variant nul[] = {Variant::null(), Variant::i2(1)};
+  EXPECT_EQ(obj()->Invoke(1, kMethod, nul, &result, &excep, &arg_err), DISP_E_TYPEMISMATCH);
+}
+
+TEST_F(CalcTest, WrongArgumentCountsAndUnknownMembersAreRefused) {
+  Variant one[] = {Variant::i2(1)};
+  Variant three[] = {Variant::i2(1), Variant::i2(2), Variant::i2(3)};
+  Variant result;
+  EXPECT_EQ(obj()->Invoke(1, kMethod, one, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(obj()->Invoke(1, kMethod, three, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(obj()->Invoke(99, kMethod, {}, &result, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+  // A read-only use of a put-only kind, and a put of a method, are not found either.
+  EXPECT_EQ(obj()->Invoke(1, kPropertyPut, one, &result, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(CalcTest, TypedByReferenceArgumentsAreWrittenBackOnlyWhenChanged) {
+  Variant text = Variant::string(u"abc");
+  call_method(obj(), u"Upper", {Variant::ref(text)});
+  EXPECT_EQ(text.as_string(), u"ABC");
+
+  // Unchanged by the member: the caller's variant keeps its own type.
+  Variant number = Variant::i4(12);
+  call_method(obj(), u"Upper", {Variant::ref(number)});
+  EXPECT_EQ(number.type(), VarType::I4);
+
+  // Passed by value: the member's change is not seen.
+  Variant by_value = Variant::string(u"xyz");
+  Variant args[] = {by_value};
+  call_method(obj(), u"Upper", args);
+  EXPECT_EQ(by_value.as_string(), u"xyz");
+}
+
+TEST_F(CalcTest, VariantByReferenceArgumentsAreTheCallersOwn) {
+  Variant out = Variant::null();
+  call_method(obj(), u"Fill", {Variant::ref(out)});
+  EXPECT_EQ(out.type(), VarType::I4);
+  EXPECT_EQ(out.as_i4(), 42);
+}
+
+TEST_F(CalcTest, OptionalArgumentsTakeTheirDefault) {
+  EXPECT_EQ(call_method(obj(), u"Greet", {Variant::string(u"Ann")}).as_string(), u"Hello, Ann");
+  EXPECT_EQ(call_method(obj(), u"Greet", {Variant::string(u"Ann"), Variant::string(u"Hi")}).as_string(), u"Hi, Ann");
+}
+
+TEST_F(CalcTest, ByValueVariantsAreSeenWithoutTheirReference) {
+  Variant target = Variant::date(1);
+  EXPECT_EQ(call_method(obj(), u"Describe", {Variant::ref(target)}).as_string(), u"type 7");
+}
+
+TEST_F(CalcTest, PropertiesGetAndPut) {
+  put_property(obj(), u"Value", {Variant::string(u"123")});
+  Variant v = get_property(obj(), u"Value");
+  ASSERT_EQ(v.type(), VarType::I4);
+  EXPECT_EQ(v.as_i4(), 123);
+}
+
+TEST_F(CalcTest, MemberFailuresReachTheDispatchCallerAsAnExceptionReport) {
+  ExceptionInfo excep;
+  Variant result;
+  EXPECT_EQ(obj()->Invoke(5, kMethod, {}, &result, &excep, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, hresult(0x80040001));
+  EXPECT_EQ(excep.source, u"Fail");
+  EXPECT_EQ(excep.description, u"boom");
+
+  try {
+    call_method(obj(), u"Fail");
+    FAIL() << "no error raised";
+  } catch (const AutomationError& e) {
+    EXPECT_EQ(e.number(), hresult(0x80040001));
+    EXPECT_EQ(e.source(), u"Fail");
+    EXPECT_EQ(e.description(), u"boom");
+  }
+}
+
+TEST_F(CalcTest, MemberFailuresOnTheDualPathLeaveErrorInformation) {
+  EXPECT_EQ(calc->Fail(), hresult(0x80040001));
+  std::optional<ErrorInfo> info = take_error_info();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->source, u"Fail");
+  EXPECT_EQ(info->description, u"boom");
+  EXPECT_FALSE(take_error_info()) << "taking the information clears it";
+}
+
+TEST(LateBound, CallsOnNoObjectFailWithObjectNotSet) {
+  try {
+    call_method(nullptr, u"Write", {Variant::string(u"x")});
+    FAIL();
+  } catch (const AutomationError& e) {
+    EXPECT_EQ(e.number(), CTL_E_OBJECTNOTSET);
+    EXPECT_EQ(e.description(), u"Object variable or With block variable not set");
+  }
+  EXPECT_THROW(object_of(Variant::i2(1)), AutomationError);
+}
+
+}  // namespace
+}  // namespace tavrelle
