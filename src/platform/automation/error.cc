@@ -4,7 +4,10 @@
 
 namespace tavrelle {
 namespace {
-thread_local std::optional<ErrorInfo> t_error_info;
+// Clearing happens on every boundary call, so it only drops a flag; the texts are kept in a
+// separate slot that is touched when an error is actually set or taken.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_error_set = false;
+thread_local ErrorInfo t_error_info;
 
 std::string describe_for_what(HResult number, const String& source, const String& description) {
   char hex[16];
@@ -24,15 +27,18 @@ AutomationError::AutomationError(HResult number, String source, String descripti
 
 AutomationError::AutomationError(HResult number) : AutomationError(number, u"", standard_description(number)) {}
 
-void set_error_info(ErrorInfo info) { t_error_info = std::move(info); }
-
-std::optional<ErrorInfo> take_error_info() {
-  std::optional<ErrorInfo> info = std::move(t_error_info);
-  t_error_info.reset();
-  return info;
+void set_error_info(ErrorInfo info) {
+  t_error_info = std::move(info);
+  t_error_set = true;
 }
 
-void clear_error_info() { t_error_info.reset(); }
+std::optional<ErrorInfo> take_error_info() {
+  if (!t_error_set) return std::nullopt;
+  t_error_set = false;
+  return std::move(t_error_info);
+}
+
+void clear_error_info() { t_error_set = false; }
 
 void fill_exception(HResult hr, ExceptionInfo* excep) {
   std::optional<ErrorInfo> info = take_error_info();

@@ -1,5 +1,6 @@
 #include "platform/automation/invoke.h"
 
+#include <new>
 #include <vector>
 
 #include "platform/automation/error.h"
@@ -37,16 +38,28 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
   if (args.size() > declared) return DISP_E_BADPARAMCOUNT;
 
   const bool has_result = f->result != VarType::Empty;
-  // Slots for up to eight parameters and the result live on the stack.
-  Variant stack_slots[9];
+  const std::size_t slot_count = declared + (has_result ? 1 : 0);
+  // Slots for up to eight parameters and the result live on the stack; only those in use are built.
+  constexpr std::size_t kInlineSlots = 9;
+  alignas(Variant) unsigned char inline_storage[kInlineSlots * sizeof(Variant)];
   std::vector<Variant> heap_slots;
-  std::span<Variant> slots;
-  if (declared + 1 <= std::size(stack_slots)) {
-    slots = std::span<Variant>(stack_slots, declared + (has_result ? 1 : 0));
+  Variant* slot_data;
+  if (slot_count <= kInlineSlots) {
+    slot_data = reinterpret_cast<Variant*>(inline_storage);
+    for (std::size_t i = 0; i < slot_count; ++i) new (slot_data + i) Variant();
   } else {
-    heap_slots.resize(declared + 1);
-    slots = std::span<Variant>(heap_slots.data(), declared + (has_result ? 1 : 0));
+    heap_slots.resize(slot_count);
+    slot_data = heap_slots.data();
   }
+  struct InlineSlotsGuard {
+    Variant* data;
+    std::size_t count;
+    ~InlineSlotsGuard() {
+      if (data)
+        for (std::size_t i = 0; i < count; ++i) data[i].~Variant();
+    }
+  } guard{slot_count <= kInlineSlots ? slot_data : nullptr, slot_count};
+  std::span<Variant> slots(slot_data, slot_count);
 
   for (std::size_t i = 0; i < declared; ++i) {
     const ParamDesc& p = f->params[i];
@@ -64,7 +77,7 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
       return e.number();
     }
   }
-  if (has_result) slots[declared] = Variant::with_type(f->result);
+  if (has_result) slots[declared].set_type(f->result);
 
   // Typed by-reference parameters get a converted copy; remember it to tell whether the member wrote.
   std::vector<std::pair<std::size_t, Variant>> typed_refs;
@@ -79,7 +92,7 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
   }
   for (auto& [i, before] : typed_refs)
     if (!slots[i].same_as(before)) args[i].target() = slots[i].value();
-  if (result) *result = has_result ? slots[declared].value() : Variant();
+  if (result) *result = has_result ? std::move(slots[declared]) : Variant();
   return S_OK;
 }
 

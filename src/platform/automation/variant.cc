@@ -22,7 +22,6 @@ const char* var_type_name(VarType t) {
 }
 
 Variant::Variant(const Variant& o) { copy_from(o); }
-Variant::Variant(Variant&& o) noexcept { move_from(o); }
 
 Variant& Variant::operator=(const Variant& o) {
   if (this != &o) {
@@ -33,23 +32,7 @@ Variant& Variant::operator=(const Variant& o) {
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    release_value();
-    move_from(o);
-  }
-  return *this;
-}
-
-Variant::~Variant() { release_value(); }
-
-void Variant::release_value() {
-  if (obj_) std::exchange(obj_, nullptr)->Release();
-  str_.clear();
-  ref_ = nullptr;
-  type_ = VarType::Empty;
-  r8_ = 0;
-}
+void Variant::release_object() { std::exchange(obj_, nullptr)->Release(); }
 
 void Variant::copy_from(const Variant& o) {
   type_ = o.type_;
@@ -58,15 +41,6 @@ void Variant::copy_from(const Variant& o) {
   obj_ = o.obj_;
   if (obj_) obj_->AddRef();
   ref_ = o.ref_;
-}
-
-void Variant::move_from(Variant& o) noexcept {
-  type_ = std::exchange(o.type_, VarType::Empty);
-  r8_ = std::exchange(o.r8_, 0);
-  str_ = std::move(o.str_);
-  o.str_.clear();
-  obj_ = std::exchange(o.obj_, nullptr);
-  ref_ = std::exchange(o.ref_, nullptr);
 }
 
 Variant Variant::with_type(VarType t) {

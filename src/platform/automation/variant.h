@@ -42,10 +42,18 @@ class Variant {
  public:
   Variant() = default;
   Variant(const Variant& o);
-  Variant(Variant&& o) noexcept;
+  Variant(Variant&& o) noexcept { move_from(o); }
   Variant& operator=(const Variant& o);
-  Variant& operator=(Variant&& o) noexcept;
-  ~Variant();
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      release_value();
+      move_from(o);
+    }
+    return *this;
+  }
+  ~Variant() {
+    if (obj_) release_object();
+  }
 
   static Variant null() { return with_type(VarType::Null); }
   static Variant i2(std::int16_t v);
@@ -100,13 +108,35 @@ class Variant {
   // argument. Not the comparison of page scripts.
   bool same_as(const Variant& o) const;
 
-  // Sets a fresh value of type `t` (zero, empty text or no object).
+  // A fresh value of type `t` (zero, empty text or no object).
   static Variant with_type(VarType t);
+  // Makes this variant a fresh value of type `t`.
+  void set_type(VarType t) {
+    release_value();
+    type_ = t == VarType::Variant ? VarType::Empty : t;
+    r8_ = 0;
+  }
 
  private:
-  void release_value();
+  // Moves and releases are on every call path, so they stay inline and cheap.
+  void release_value() {
+    if (obj_) release_object();
+    str_.clear();
+    ref_ = nullptr;
+    type_ = VarType::Empty;
+  }
+  void release_object();
   void copy_from(const Variant& o);
-  void move_from(Variant& o) noexcept;
+  void move_from(Variant& o) noexcept {
+    type_ = o.type_;
+    r8_ = o.r8_;
+    str_.swap(o.str_);
+    obj_ = o.obj_;
+    o.obj_ = nullptr;
+    ref_ = o.ref_;
+    o.ref_ = nullptr;
+    o.type_ = VarType::Empty;
+  }
 
   VarType type_ = VarType::Empty;
   union {
