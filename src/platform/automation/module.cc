@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -82,9 +83,39 @@ std::string module_path_of(const void* address) {
   return canonical(info.dli_fname);
 }
 
+namespace {
+// Pages create objects on every request; the registry file is read again only when it changes.
+std::shared_ptr<const RegistryData> registry_snapshot(const std::string& path) {
+  struct Cached {
+    std::filesystem::file_time_type stamp;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const RegistryData> data;
+  };
+  static std::mutex mutex;
+  static auto* cache = new std::map<std::string, Cached>();
+  std::error_code ec;
+  const auto stamp = std::filesystem::last_write_time(path, ec);
+  const auto size = ec ? 0 : std::filesystem::file_size(path, ec);
+  std::lock_guard lock(mutex);
+  Cached& c = (*cache)[path];
+  if (!c.data || ec || c.stamp != stamp || c.size != size) {
+    c.data = std::make_shared<const RegistryData>(Registry(path).read());
+    c.stamp = ec ? std::filesystem::file_time_type{} : stamp;
+    c.size = size;
+    if (ec) {
+      auto fresh = c.data;
+      c.data = nullptr;  // an absent file is read again next time
+      return fresh;
+    }
+  }
+  return c.data;
+}
+}  // namespace
+
 ComPtr<IDispatch> create_object(StringView prog_id, const std::string& registry_path) {
-  const Registry registry(registry_path.empty() ? Registry::default_path() : registry_path);
-  const RegistryData data = registry.read();
+  const std::shared_ptr<const RegistryData> snapshot =
+      registry_snapshot(registry_path.empty() ? Registry::default_path() : registry_path);
+  const RegistryData& data = *snapshot;
   const std::string name = utf8(prog_id);
   const std::string root = "HKEY_CLASSES_ROOT\\";
   auto not_registered = [&] { return AutomationError(REGDB_E_CLASSNOTREG); };
