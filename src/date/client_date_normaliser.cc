@@ -1,8 +1,17 @@
-// Placeholder: members not written yet.
+// GenJsStrToStrDate: the client-side normaliser jsStrToStrDate with its own copy of the text-replace
+// function, named apart from the copies that GenJsCheckDate writes.
+#include "date/client_script_writer.h"
 #include "date/nelvo_date.h"
+#include "platform/automation/error.h"
 
 namespace tavrelle::component {
 
-HResult NelvoDate::GenJsStrToStrDate() { return E_NOTIMPL; }
+HResult NelvoDate::GenJsStrToStrDate() {
+  return catch_at_boundary([&] {
+    client_scripts::ScriptWriter out(response());
+    client_scripts::GenJsStringReplace(out, u"jsStrToStrDate");
+    out.write(client_scripts::kStrToStrDateScript);
+  });
+}
 
 }  // namespace tavrelle::component
