@@ -2,10 +2,26 @@
 // An in-memory page: the scripting context, request, response and server objects of one page, with
 // request values and server variables given and the response collected. It serves the tests and the
 // command line, as the web server's pages do with real requests.
+//
+// The objects are automation objects reached by late-bound calls, as a page host hands them over:
+//   context   Request, Response, Server (property gets)
+//   Request   default member (field name: the form, then the query string; names case-blind; several
+//             values joined by ", "; the empty text when absent), Form, QueryString, ServerVariables
+//             (with a name: its text; without: a collection with Item, Count and Key, 1-based)
+//   Response  Write (text appended in call order; Empty and Null add nothing), ContentType, Status,
+//             AddHeader, Redirect, Clear, End (later writes are dropped; a script host stops the page
+//             when it sees `ended`)
+//   Server    CreateObject (ProgID, see object_factory.h; the object gets OnStartPage with this context
+//             when it has that member, and OnEndPage at end_page), HTMLEncode, URLEncode, MapPath
+//             (confined to the site root)
+// "Scripting.Dictionary" is described in dictionary.cc.
+//
+// A page lives on one thread, as its objects do.
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/objects/object_factory.h"
 #include "platform/automation/dispatch.h"
 
 namespace tavrelle::host {
@@ -16,9 +32,27 @@ struct PageRequest {
   std::vector<std::pair<String, String>> server_variables;  // "SCRIPT_NAME", "HTTP_USER_AGENT", ...
 };
 
+struct PageSettings {
+  // Directory that Server.MapPath maps "/" to; empty when the page has none (MapPath then fails).
+  std::string site_root;
+  // Where Server.CreateObject finds classes.
+  ObjectSources objects;
+};
+
+// What the page's response holds. Header texts are checked when set: no line breaks get through.
+struct ResponseState {
+  String body;
+  std::size_t write_count = 0;
+  String status = u"200 OK";
+  String content_type = u"text/html";
+  std::vector<std::pair<String, String>> headers;  // AddHeader and Redirect's "Location", in order
+  bool ended = false;                               // Response.End or Redirect was called
+};
+
 class InMemoryPage {
  public:
-  explicit InMemoryPage(PageRequest request = {});
+  explicit InMemoryPage(PageRequest request = {}, PageSettings settings = {});
+  // Ends the page (end_page) if that was not done.
   ~InMemoryPage();
   InMemoryPage(const InMemoryPage&) = delete;
   InMemoryPage& operator=(const InMemoryPage&) = delete;
@@ -33,6 +67,16 @@ class InMemoryPage {
   const String& written() const;
   std::size_t write_count() const;
   void clear_written();
+  const ResponseState& response_state() const;
+
+  // What Server.CreateObject does: creates the object and binds it to this page. Throws
+  // AutomationError.
+  ComPtr<IDispatch> create_object(StringView prog_id);
+
+  // The end of the page: OnEndPage on every object bound by create_object, in creation order, and the
+  // page lets them go. Every object is ended even when one fails; then the first failure is thrown
+  // (AutomationError). Objects created later are ended by the next call.
+  void end_page();
 
  private:
   struct Impl;

@@ -1,0 +1,315 @@
+// "Scripting.Dictionary", the keyed collection page scripts and components create through
+// Server.CreateObject. Members and dispatch ids are those page scripts know:
+//   Item (0, get/put; the default member)  Add (1)  Count (2)  Exists (3)  Items (4)  Key (5, put)
+//   Keys (6)  Remove (7)  RemoveAll (8)  CompareMode (9, get/put)
+//
+// Keys. Numbers compare by value whatever their type (integer16 7, integer32 7 and double 7.0 are one
+// key); dates compare by value with dates, Booleans with Booleans; texts exactly (binary compare), or
+// case-blind after CompareMode = 1 (text) or 2; Empty and Null are keys of their own; objects compare
+// by identity. A number and a date, a number and a Boolean, a number and its text are different keys.
+// Keys and items keep the order in which the keys were added.
+//
+// Reading Item with a key that is not there adds that key with Empty and returns Empty, as page
+// scripts are used to; Exists is the way to test for a key without adding it.
+//
+// Keys and Items return a snapshot list (IItemList): `Count`, and the default member `Item(i)` for the
+// positions 0 to Count - 1, the indices of the array that page scripts expect there.
+//
+// Errors: Add of a present key 0x800A01C9 "This key is already associated with an element of this
+// collection"; Remove or Key of an absent key 0x800A802B "Element not found"; CompareMode changed on a
+// collection that holds items 0x800A0005 "Invalid procedure call or argument"; a list position out of
+// range 0x800A0009 "Subscript out of range".
+#include <cmath>
+#include <functional>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "host/objects/internal/host_interfaces.h"
+#include "host/objects/internal/page_objects.h"
+#include "platform/automation/error.h"
+#include "platform/services/text.h"
+#include "platform/services/variant_conversion.h"
+
+namespace tavrelle::host::internal {
+namespace {
+
+constexpr HResult kSubscriptOutOfRange = hresult(0x800A0009);
+constexpr char16_t kSource[] = u"Scripting.Dictionary";
+
+[[noreturn]] void raise(HResult number) { throw AutomationError(number, kSource, standard_description(number)); }
+
+enum CompareMode : std::int32_t { kBinaryCompare = 0, kTextCompare = 1, kDatabaseCompare = 2 };
+
+// A key reduced to what equality looks at.
+struct KeyValue {
+  enum class Kind : std::uint8_t { Empty, Null, Number, Date, Boolean, Text, Object };
+  Kind kind = Kind::Empty;
+  double number = 0;             // Number, Date, Boolean
+  String text;                   // Text, upper-cased under text compare
+  const void* object = nullptr;  // Object: the identity (IUnknown) pointer
+
+  friend bool operator==(const KeyValue& a, const KeyValue& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+      case Kind::Number:
+      case Kind::Date:
+      case Kind::Boolean: return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
+      case Kind::Text: return a.text == b.text;
+      case Kind::Object: return a.object == b.object;
+      default: return true;
+    }
+  }
+};
+
+struct KeyValueHash {
+  std::size_t operator()(const KeyValue& k) const {
+    std::size_t h = static_cast<std::size_t>(k.kind) * 0x9E3779B97F4A7C15ull;
+    switch (k.kind) {
+      case KeyValue::Kind::Number:
+      case KeyValue::Kind::Date:
+      case KeyValue::Kind::Boolean:
+        // -0 equals 0 and every NaN equals every NaN: hash them alike.
+        if (std::isnan(k.number)) return h ^ 0x7FF8;
+        return h ^ std::hash<double>()(k.number == 0 ? 0.0 : k.number);
+      case KeyValue::Kind::Text: return h ^ std::hash<String>()(k.text);
+      case KeyValue::Kind::Object: return h ^ std::hash<const void*>()(k.object);
+      default: return h;
+    }
+  }
+};
+
+KeyValue key_value(const Variant& key, std::int32_t mode) {
+  using Kind = KeyValue::Kind;
+  KeyValue k;
+  auto numeric = [&](Kind kind, double value) {
+    k.kind = kind;
+    k.number = value;
+  };
+  switch (key.type()) {
+    case VarType::Empty: k.kind = Kind::Empty; break;
+    case VarType::Null: k.kind = Kind::Null; break;
+    case VarType::I2: numeric(Kind::Number, key.as_i2()); break;
+    case VarType::I4: numeric(Kind::Number, key.as_i4()); break;
+    case VarType::R4: numeric(Kind::Number, key.as_r4()); break;
+    case VarType::R8: numeric(Kind::Number, key.as_r8()); break;
+    case VarType::Date: numeric(Kind::Date, key.as_date()); break;
+    case VarType::Bool: numeric(Kind::Boolean, key.as_bool() ? -1.0 : 0.0); break;
+    case VarType::String:
+      k.kind = Kind::Text;
+      k.text = mode == kBinaryCompare ? key.as_string() : upper_text(key.as_string());
+      break;
+    case VarType::Dispatch: {
+      k.kind = Kind::Object;
+      if (IDispatch* obj = key.as_object()) {
+        void* identity = nullptr;
+        if (succeeded(obj->QueryInterface(IID_IUnknown, &identity))) {
+          static_cast<IUnknown*>(identity)->Release();  // the key's variant keeps the object alive
+          k.object = identity;
+        } else {
+          k.object = obj;
+        }
+      }
+      break;
+    }
+    default: throw AutomationError::type_mismatch();
+  }
+  return k;
+}
+
+class ItemList final : public HostObject<ItemList, IItemList> {
+ public:
+  explicit ItemList(std::vector<Variant> values) : values_(std::move(values)) {}
+
+  static const InterfaceDesc& interface_desc();
+  static std::span<const Thunk> thunks();
+
+  HResult get_Item(const Variant& index, Variant* result) override {
+    return catch_at_boundary([&] {
+      const std::int32_t i = to_int32(index);
+      if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) raise(kSubscriptOutOfRange);
+      *result = values_[static_cast<std::size_t>(i)];
+    });
+  }
+  HResult get_Count(std::int32_t* result) override {
+    *result = static_cast<std::int32_t>(values_.size());
+    return S_OK;
+  }
+
+ private:
+  std::vector<Variant> values_;
+};
+
+class Dictionary final : public HostObject<Dictionary, IDictionary> {
+ public:
+  static const InterfaceDesc& interface_desc();
+  static std::span<const Thunk> thunks();
+
+  HResult put_Item(const Variant& key, const Variant& item) override {
+    return catch_at_boundary([&] {
+      KeyValue k = key_value(key, mode_);
+      if (auto it = index_.find(k); it != index_.end()) {
+        it->second->item = item;
+      } else {
+        insert(std::move(k), key, item);
+      }
+    });
+  }
+  HResult get_Item(const Variant& key, Variant* result) override {
+    return catch_at_boundary([&] {
+      KeyValue k = key_value(key, mode_);
+      if (auto it = index_.find(k); it != index_.end()) {
+        *result = it->second->item;
+      } else {
+        insert(std::move(k), key, Variant());
+        *result = Variant();
+      }
+    });
+  }
+  HResult Add(const Variant& key, const Variant& item) override {
+    return catch_at_boundary([&] {
+      KeyValue k = key_value(key, mode_);
+      if (index_.contains(k)) raise(CTL_E_KEYALREADYEXISTS);
+      insert(std::move(k), key, item);
+    });
+  }
+  HResult get_Count(std::int32_t* result) override {
+    *result = static_cast<std::int32_t>(entries_.size());
+    return S_OK;
+  }
+  HResult Exists(const Variant& key, Variant* result) override {
+    return catch_at_boundary([&] { *result = Variant::boolean(index_.contains(key_value(key, mode_))); });
+  }
+  HResult Items(Variant* result) override {
+    return catch_at_boundary([&] { *result = list_of(&Entry::item); });
+  }
+  HResult put_Key(const Variant& key, const Variant& new_key) override {
+    return catch_at_boundary([&] {
+      KeyValue old_k = key_value(key, mode_);
+      KeyValue new_k = key_value(new_key, mode_);
+      auto it = index_.find(old_k);
+      if (it == index_.end()) raise(CTL_E_ELEMENTNOTFOUND);
+      if (new_k == old_k) {
+        it->second->key = new_key.value();
+        return;
+      }
+      if (index_.contains(new_k)) raise(CTL_E_KEYALREADYEXISTS);
+      auto entry = it->second;
+      entry->key = new_key.value();
+      index_.erase(it);
+      index_.emplace(std::move(new_k), entry);
+    });
+  }
+  HResult Keys(Variant* result) override {
+    return catch_at_boundary([&] { *result = list_of(&Entry::key); });
+  }
+  HResult Remove(const Variant& key) override {
+    return catch_at_boundary([&] {
+      auto it = index_.find(key_value(key, mode_));
+      if (it == index_.end()) raise(CTL_E_ELEMENTNOTFOUND);
+      entries_.erase(it->second);
+      index_.erase(it);
+    });
+  }
+  HResult RemoveAll() override {
+    index_.clear();
+    entries_.clear();
+    return S_OK;
+  }
+  HResult put_CompareMode(std::int32_t mode) override {
+    return catch_at_boundary([&] {
+      if (mode < kBinaryCompare || !entries_.empty()) raise(CTL_E_ILLEGALFUNCTIONCALL);
+      mode_ = mode;
+    });
+  }
+  HResult get_CompareMode(std::int32_t* result) override {
+    *result = mode_;
+    return S_OK;
+  }
+
+ private:
+  struct Entry {
+    Variant key;  // as it was given, so that Keys returns it with its own type
+    Variant item;
+  };
+  using Entries = std::list<Entry>;
+
+  void insert(KeyValue k, const Variant& key, const Variant& item) {
+    entries_.push_back({key.value(), item.value()});
+    index_.emplace(std::move(k), std::prev(entries_.end()));
+  }
+  Variant list_of(Variant Entry::*field) const {
+    std::vector<Variant> values;
+    values.reserve(entries_.size());
+    for (const Entry& e : entries_) values.push_back(e.*field);
+    auto* list = new ItemList(std::move(values));
+    Variant v = Variant::object(list);
+    list->Release();
+    return v;
+  }
+
+  Entries entries_;
+  std::unordered_map<KeyValue, Entries::iterator, KeyValueHash> index_;
+  std::int32_t mode_ = kBinaryCompare;
+};
+
+using K = MemberKind;
+using T = VarType;
+
+constexpr ParamDesc kKey[] = {{"Key", T::Variant}};
+constexpr ParamDesc kKeyItem[] = {{"Key", T::Variant}, {"Item", T::Variant}};
+constexpr ParamDesc kKeyNewKey[] = {{"Key", T::Variant}, {"NewKey", T::Variant}};
+constexpr ParamDesc kMode[] = {{"Compare", T::I4}};
+constexpr ParamDesc kIndex[] = {{"Index", T::Variant}};
+
+constexpr FuncDesc kDictionaryMembers[] = {
+    {0, "Item", K::PropertyPut, kKeyItem, T::Empty},
+    {0, "Item", K::PropertyGet, kKey, T::Variant},
+    {1, "Add", K::Method, kKeyItem, T::Empty},
+    {2, "Count", K::PropertyGet, {}, T::I4},
+    {3, "Exists", K::Method, kKey, T::Bool},
+    {4, "Items", K::Method, {}, T::Variant},
+    {5, "Key", K::PropertyPut, kKeyNewKey, T::Empty},
+    {6, "Keys", K::Method, {}, T::Variant},
+    {7, "Remove", K::Method, kKey, T::Empty},
+    {8, "RemoveAll", K::Method, {}, T::Empty},
+    {9, "CompareMode", K::PropertyPut, kMode, T::Empty},
+    {9, "CompareMode", K::PropertyGet, {}, T::I4},
+};
+
+constexpr FuncDesc kItemListMembers[] = {
+    {0, "Item", K::PropertyGet, kIndex, T::Variant},
+    {1, "Count", K::PropertyGet, {}, T::I4},
+};
+
+constexpr InterfaceDesc kDictionaryInterface{"IDictionary", IID_IDictionary, kHostInterfaceFlags,
+                                             kDictionaryMembers};
+constexpr InterfaceDesc kItemListInterface{"IItemList", IID_IItemList, kHostInterfaceFlags,
+                                           kItemListMembers};
+
+const InterfaceDesc& Dictionary::interface_desc() { return kDictionaryInterface; }
+std::span<const Thunk> Dictionary::thunks() {
+  static constexpr Thunk kThunks[] = {
+      thunk_of<&IDictionary::put_Item>,        thunk_of<&IDictionary::get_Item>,
+      thunk_of<&IDictionary::Add>,             thunk_of<&IDictionary::get_Count>,
+      thunk_of<&IDictionary::Exists>,          thunk_of<&IDictionary::Items>,
+      thunk_of<&IDictionary::put_Key>,         thunk_of<&IDictionary::Keys>,
+      thunk_of<&IDictionary::Remove>,          thunk_of<&IDictionary::RemoveAll>,
+      thunk_of<&IDictionary::put_CompareMode>, thunk_of<&IDictionary::get_CompareMode>,
+  };
+  static_assert(std::size(kThunks) == std::size(kDictionaryMembers));
+  return kThunks;
+}
+
+const InterfaceDesc& ItemList::interface_desc() { return kItemListInterface; }
+std::span<const Thunk> ItemList::thunks() {
+  static constexpr Thunk kThunks[] = {thunk_of<&IItemList::get_Item>, thunk_of<&IItemList::get_Count>};
+  static_assert(std::size(kThunks) == std::size(kItemListMembers));
+  return kThunks;
+}
+
+}  // namespace
+
+ComPtr<IDispatch> new_dictionary() { return ComPtr<IDispatch>::adopt(new Dictionary()); }
+
+}  // namespace tavrelle::host::internal

@@ -1,0 +1,124 @@
+#pragma once
+// The dual interfaces of the page-host objects. Each object is a DispatchObject over one of these,
+// described by a member table in its own source file; functions follow that table's order.
+#include <cstdint>
+#include <span>
+
+#include "platform/automation/invoke.h"
+#include "platform/automation/type_info.h"
+
+namespace tavrelle::host::internal {
+
+// Interface ids of the host objects; fixed once chosen.
+inline constexpr Guid IID_IScriptingContext{0xBBAAEA6A, 0x889A, 0x4308, {0xA2, 0x82, 0xD3, 0x86, 0xBE, 0xB6, 0xB7, 0x0B}};
+inline constexpr Guid IID_IResponse{0x3D85E61E, 0x50E6, 0x4AED, {0x8E, 0xCF, 0x1C, 0x2E, 0x24, 0x5C, 0x73, 0x75}};
+inline constexpr Guid IID_IRequest{0x87783B75, 0xAB6E, 0x43B8, {0xA6, 0xBB, 0x6C, 0xFC, 0xBC, 0x5C, 0xBC, 0xFC}};
+inline constexpr Guid IID_IRequestCollection{0x270DC531, 0x3A7A, 0x425E, {0x99, 0xEC, 0xCF, 0xC0, 0xFB, 0xCB, 0x89, 0x53}};
+inline constexpr Guid IID_IServer{0x9E5F13DD, 0x16AE, 0x48C5, {0x9B, 0xBF, 0xA7, 0x51, 0x9D, 0x86, 0x75, 0x9A}};
+inline constexpr Guid IID_IDictionary{0xDB685AB0, 0xB97F, 0x45A4, {0x9A, 0x45, 0xBE, 0xA0, 0x80, 0xFF, 0x9E, 0x66}};
+inline constexpr Guid IID_IItemList{0x5600C89A, 0x67A1, 0x42D3, {0x8F, 0xF2, 0xF3, 0xB9, 0xCB, 0x06, 0xAF, 0x7C}};
+
+// Type flags of the host interfaces.
+inline constexpr std::uint16_t kHostInterfaceFlags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
+
+class IScriptingContext : public IDispatch {
+ public:
+  virtual HResult get_Request(Variant* result) = 0;
+  virtual HResult get_Response(Variant* result) = 0;
+  virtual HResult get_Server(Variant* result) = 0;
+
+ protected:
+  ~IScriptingContext() = default;
+};
+
+class IResponse : public IDispatch {
+ public:
+  virtual HResult Write(const Variant& text) = 0;
+  virtual HResult get_ContentType(String* result) = 0;
+  virtual HResult put_ContentType(const String& value) = 0;
+  virtual HResult get_Status(String* result) = 0;
+  virtual HResult put_Status(const String& value) = 0;
+  virtual HResult AddHeader(const String& name, const String& value) = 0;
+  virtual HResult Redirect(const String& url) = 0;
+  virtual HResult Clear() = 0;
+  virtual HResult End() = 0;
+
+ protected:
+  ~IResponse() = default;
+};
+
+class IRequest : public IDispatch {
+ public:
+  virtual HResult get_Item(const Variant& name, Variant* result) = 0;
+  virtual HResult get_Form(const Variant& name, Variant* result) = 0;
+  virtual HResult get_QueryString(const Variant& name, Variant* result) = 0;
+  virtual HResult get_ServerVariables(const Variant& name, Variant* result) = 0;
+
+ protected:
+  ~IRequest() = default;
+};
+
+// Request.Form, Request.QueryString and Request.ServerVariables read without a field name.
+class IRequestCollection : public IDispatch {
+ public:
+  virtual HResult get_Item(const Variant& key, Variant* result) = 0;
+  virtual HResult get_Count(std::int32_t* result) = 0;
+  virtual HResult get_Key(const Variant& index, Variant* result) = 0;
+
+ protected:
+  ~IRequestCollection() = default;
+};
+
+class IServer : public IDispatch {
+ public:
+  virtual HResult CreateObject(const String& prog_id, Variant* result) = 0;
+  virtual HResult HTMLEncode(const Variant& text, String* result) = 0;
+  virtual HResult URLEncode(const Variant& text, String* result) = 0;
+  virtual HResult MapPath(const String& path, String* result) = 0;
+
+ protected:
+  ~IServer() = default;
+};
+
+class IDictionary : public IDispatch {
+ public:
+  virtual HResult put_Item(const Variant& key, const Variant& item) = 0;
+  virtual HResult get_Item(const Variant& key, Variant* result) = 0;
+  virtual HResult Add(const Variant& key, const Variant& item) = 0;
+  virtual HResult get_Count(std::int32_t* result) = 0;
+  virtual HResult Exists(const Variant& key, Variant* result) = 0;
+  virtual HResult Items(Variant* result) = 0;
+  virtual HResult put_Key(const Variant& key, const Variant& new_key) = 0;
+  virtual HResult Keys(Variant* result) = 0;
+  virtual HResult Remove(const Variant& key) = 0;
+  virtual HResult RemoveAll() = 0;
+  virtual HResult put_CompareMode(std::int32_t mode) = 0;
+  virtual HResult get_CompareMode(std::int32_t* result) = 0;
+
+ protected:
+  ~IDictionary() = default;
+};
+
+// What Keys and Items return: a snapshot read by position, 0 to Count - 1, like the array it stands for.
+class IItemList : public IDispatch {
+ public:
+  virtual HResult get_Item(const Variant& index, Variant* result) = 0;
+  virtual HResult get_Count(std::int32_t* result) = 0;
+
+ protected:
+  ~IItemList() = default;
+};
+
+// A DispatchObject whose property gets may also be called: page scripts read `dict(7)` and
+// `Request("name")` with the syntax of a call.
+template <class Derived, class Interface>
+class HostObject : public DispatchObject<Derived, Interface> {
+ public:
+  HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                 std::uint32_t* arg_err) override {
+    if (flags & kMethod) flags |= kPropertyGet;
+    return DispatchObject<Derived, Interface>::Invoke(id, flags, args, result, excep, arg_err);
+  }
+};
+
+}  // namespace tavrelle::host::internal

@@ -1,0 +1,148 @@
+// The response object. Write appends to the page in call order; the header members keep what the web
+// server sends before the body. Header texts with line breaks or other control characters are refused
+// (invalid argument), so that no page value can add a header line of its own.
+#include "host/objects/internal/host_interfaces.h"
+#include "host/objects/internal/page_objects.h"
+#include "platform/automation/error.h"
+#include "platform/services/variant_conversion.h"
+
+namespace tavrelle::host::internal {
+namespace {
+
+constexpr char16_t kSource[] = u"Response";
+
+[[noreturn]] void refuse(const char16_t* what) {
+  throw AutomationError(E_INVALIDARG, kSource, String(what) + u" holds a character that a header cannot carry");
+}
+
+// Tab and visible characters only.
+void check_header_text(StringView text, const char16_t* what) {
+  for (char16_t c : text)
+    if ((c < 0x20 && c != u'\t') || c == 0x7F) refuse(what);
+}
+
+// "404 Not Found": a three-digit code from 100 to 599, then optionally a blank and a reason.
+void check_status(StringView status) {
+  check_header_text(status, u"The status");
+  const bool code = status.size() >= 3 && status[0] >= u'1' && status[0] <= u'5' && status[1] >= u'0' &&
+                    status[1] <= u'9' && status[2] >= u'0' && status[2] <= u'9';
+  if (!code || (status.size() > 3 && status[3] != u' '))
+    throw AutomationError(E_INVALIDARG, kSource, u"The status must start with a three-digit code");
+}
+
+// Header names are tokens: visible characters other than separators.
+void check_header_name(StringView name) {
+  static constexpr StringView kSeparators = u"()<>@,;:\\\"/[]?={} \t";
+  if (name.empty()) throw AutomationError(E_INVALIDARG, kSource, u"The header name is empty");
+  for (char16_t c : name)
+    if (c <= 0x20 || c >= 0x7F || kSeparators.find(c) != StringView::npos) refuse(u"The header name");
+}
+
+class Response final : public HostObject<Response, IResponse> {
+ public:
+  explicit Response(std::shared_ptr<ResponseState> state) : state_(std::move(state)) {}
+
+  static const InterfaceDesc& interface_desc();
+  static std::span<const Thunk> thunks();
+
+  HResult Write(const Variant& text) override {
+    return catch_at_boundary([&] {
+      if (text.is_string()) {
+        if (!state_->ended) state_->body += text.as_string();
+      } else {
+        String piece = to_text(text);
+        if (!state_->ended) state_->body += piece;
+      }
+      if (state_->ended) return;
+      ++state_->write_count;
+    });
+  }
+  HResult get_ContentType(String* result) override {
+    *result = state_->content_type;
+    return S_OK;
+  }
+  HResult put_ContentType(const String& value) override {
+    return catch_at_boundary([&] {
+      check_header_text(value, u"The content type");
+      state_->content_type = value;
+    });
+  }
+  HResult get_Status(String* result) override {
+    *result = state_->status;
+    return S_OK;
+  }
+  HResult put_Status(const String& value) override {
+    return catch_at_boundary([&] {
+      check_status(value);
+      state_->status = value;
+    });
+  }
+  HResult AddHeader(const String& name, const String& value) override {
+    return catch_at_boundary([&] {
+      check_header_name(name);
+      check_header_text(value, u"The header value");
+      state_->headers.emplace_back(name, value);
+    });
+  }
+  HResult Redirect(const String& url) override {
+    return catch_at_boundary([&] {
+      check_header_text(url, u"The address");
+      state_->status = u"302 Object moved";
+      state_->headers.emplace_back(u"Location", url);
+      state_->body.clear();
+      state_->ended = true;
+    });
+  }
+  HResult Clear() override {
+    state_->body.clear();
+    return S_OK;
+  }
+  HResult End() override {
+    state_->ended = true;
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<ResponseState> state_;
+};
+
+using K = MemberKind;
+using T = VarType;
+
+constexpr ParamDesc kText[] = {{"Text", T::Variant}};
+constexpr ParamDesc kValue[] = {{"Value", T::String}};
+constexpr ParamDesc kHeader[] = {{"Name", T::String}, {"Value", T::String}};
+constexpr ParamDesc kUrl[] = {{"URL", T::String}};
+
+constexpr FuncDesc kMembers[] = {
+    {1, "Write", K::Method, kText, T::Empty},
+    {2, "ContentType", K::PropertyGet, {}, T::String},
+    {2, "ContentType", K::PropertyPut, kValue, T::Empty},
+    {3, "Status", K::PropertyGet, {}, T::String},
+    {3, "Status", K::PropertyPut, kValue, T::Empty},
+    {4, "AddHeader", K::Method, kHeader, T::Empty},
+    {5, "Redirect", K::Method, kUrl, T::Empty},
+    {6, "Clear", K::Method, {}, T::Empty},
+    {7, "End", K::Method, {}, T::Empty},
+};
+
+constexpr InterfaceDesc kInterface{"IResponse", IID_IResponse, kHostInterfaceFlags, kMembers};
+
+const InterfaceDesc& Response::interface_desc() { return kInterface; }
+std::span<const Thunk> Response::thunks() {
+  static constexpr Thunk kThunks[] = {
+      thunk_of<&IResponse::Write>,     thunk_of<&IResponse::get_ContentType>, thunk_of<&IResponse::put_ContentType>,
+      thunk_of<&IResponse::get_Status>, thunk_of<&IResponse::put_Status>,     thunk_of<&IResponse::AddHeader>,
+      thunk_of<&IResponse::Redirect>,  thunk_of<&IResponse::Clear>,           thunk_of<&IResponse::End>,
+  };
+  static_assert(std::size(kThunks) == std::size(kMembers));
+  return kThunks;
+}
+
+}  // namespace
+
+ComPtr<IDispatch> new_response(std::shared_ptr<ResponseState> state) {
+  return ComPtr<IDispatch>::adopt(new Response(std::move(state)));
+}
+
+}  // namespace tavrelle::host::internal

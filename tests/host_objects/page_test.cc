@@ -1,0 +1,149 @@
+// The in-memory page: the scripting context, the request's lookup rules and the response.
+#include <gtest/gtest.h>
+
+#include "host/objects/in_memory_page.h"
+#include "test_support.h"
+
+namespace tavrelle::host {
+namespace {
+
+using testing::error_of;
+
+TEST(ScriptingContextTest, GivesThePagesObjectsEveryTime) {
+  InMemoryPage page;
+  IDispatch* context = page.scripting_context();
+  EXPECT_EQ(get_property(context, u"Response").as_object(), page.response());
+  EXPECT_EQ(get_property(context, u"request").as_object(), page.request());
+  EXPECT_EQ(get_property(context, u"SERVER").as_object(), page.server());
+  EXPECT_EQ(get_property(context, u"Response").as_object(), page.response());
+}
+
+PageRequest calendar_post() {
+  PageRequest r;
+  r.form = {{u"date_jour", u"3/1/2002"}, {u"date_sel", u""}, {u"color", u"red"}, {u"Color", u"blue"}};
+  r.query = {{u"date_jour", u"1/1/1999"}, {u"lang", u"FR"}, {u"Note", u"caf\u00e9 & cr\u00e8me"}};
+  r.server_variables = {{u"SCRIPT_NAME", u"/cal/pick.asp"}, {u"HTTP_USER_AGENT", u"Mozilla/4.0 (MSIE 3.02)"}};
+  return r;
+}
+
+TEST(RequestTest, DefaultMemberLooksInTheFormThenTheQueryStringWithoutRegardToCase) {
+  InMemoryPage page(calendar_post());
+  struct Case {
+    const char16_t* name;
+    const char16_t* want;
+  } cases[] = {
+      {u"Date_jour", u"3/1/2002"},  // the form wins over the query string
+      {u"DATE_JOUR", u"3/1/2002"},
+      {u"date_sel", u""},           // present and empty
+      {u"lang", u"FR"},             // only in the query string
+      {u"note", u"caf\u00e9 & cr\u00e8me"},
+      {u"color", u"red, blue"},     // given twice
+      {u"missing", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.name));
+    std::vector<Variant> args{Variant::string(c.name)};
+    Variant by_call = invoke(page.request(), DISPID_VALUE, kMethod, args);
+    Variant by_item = get_property(page.request(), u"Item", {Variant::string(c.name)});
+    EXPECT_TRUE(testing::same_value(by_call, Variant::string(c.want)));
+    EXPECT_TRUE(testing::same_value(by_item, Variant::string(c.want)));
+  }
+}
+
+TEST(RequestTest, FormQueryStringAndServerVariablesReadTheirOwnFields) {
+  InMemoryPage page(calendar_post());
+  IDispatch* request = page.request();
+  EXPECT_EQ(get_property(request, u"Form", {u"DATE_JOUR"_v}).as_string(), u"3/1/2002");
+  EXPECT_EQ(get_property(request, u"QueryString", {u"date_jour"_v}).as_string(), u"1/1/1999");
+  EXPECT_EQ(get_property(request, u"Form", {u"lang"_v}).as_string(), u"");
+  EXPECT_EQ(get_property(request, u"ServerVariables", {u"script_name"_v}).as_string(), u"/cal/pick.asp");
+  EXPECT_EQ(get_property(request, u"ServerVariables", {u"HTTP_USER_AGENT"_v}).as_string(), u"Mozilla/4.0 (MSIE 3.02)");
+  EXPECT_EQ(get_property(request, u"ServerVariables", {u"REMOTE_ADDR"_v}).as_string(), u"");
+  // Server variables are not request fields.
+  EXPECT_EQ(get_property(request, u"Item", {u"SCRIPT_NAME"_v}).as_string(), u"");
+}
+
+TEST(RequestTest, CollectionsWithoutANameListTheirFields) {
+  InMemoryPage page(calendar_post());
+  ComPtr<IDispatch> query = object_of(get_property(page.request(), u"QueryString"));
+  EXPECT_EQ(get_property(query.get(), u"Count").as_i4(), 3);
+  EXPECT_EQ(get_property(query.get(), u"Key", {Variant::i4(2)}).as_string(), u"lang");
+  EXPECT_EQ(get_property(query.get(), u"Item", {Variant::i2(2)}).as_string(), u"FR");
+  std::vector<Variant> by_name{u"LANG"_v};
+  EXPECT_EQ(invoke(query.get(), DISPID_VALUE, kMethod, by_name).as_string(), u"FR");
+  EXPECT_EQ(get_property(query.get(), u"Item").as_string(),
+            u"date_jour=1%2F1%2F1999&lang=FR&Note=caf%C3%A9+%26+cr%C3%A8me");
+  EXPECT_EQ(error_of([&] { get_property(query.get(), u"Key", {Variant::i4(4)}); }).number(), hresult(0x800A0009));
+}
+
+TEST(ResponseTest, WriteAppendsInCallOrder) {
+  InMemoryPage page;
+  const Variant pieces[] = {u"<TR>"_v, Variant(), u"\r\n"_v, Variant::null(), Variant::i2(-5), u"caf\u00e9"_v};
+  for (const Variant& p : pieces) call_method(page.response(), u"Write", {p});
+  EXPECT_EQ(page.written(), u"<TR>\r\n-5caf\u00e9");
+  EXPECT_EQ(page.write_count(), 6u);
+  page.clear_written();
+  call_method(page.response(), u"write", {u"again"_v});
+  EXPECT_EQ(page.written(), u"again");
+  EXPECT_EQ(page.write_count(), 1u);
+}
+
+TEST(ResponseTest, HeaderMembersKeepWhatTheServerSends) {
+  InMemoryPage page;
+  IDispatch* response = page.response();
+  EXPECT_EQ(get_property(response, u"Status").as_string(), u"200 OK");
+  EXPECT_EQ(get_property(response, u"ContentType").as_string(), u"text/html");
+  put_property(response, u"Status", {u"404 Not Found"_v});
+  put_property(response, u"ContentType", {u"text/plain"_v});
+  call_method(response, u"AddHeader", {u"Cache-Control"_v, u"no-cache"_v});
+  const ResponseState& state = page.response_state();
+  EXPECT_EQ(state.status, u"404 Not Found");
+  EXPECT_EQ(state.content_type, u"text/plain");
+  ASSERT_EQ(state.headers.size(), 1u);
+  EXPECT_EQ(state.headers[0].second, u"no-cache");
+}
+
+TEST(ResponseTest, HeaderTextsThatWouldBreakTheHeaderAreRefused) {
+  InMemoryPage page;
+  IDispatch* response = page.response();
+  const std::pair<const char16_t*, std::vector<Variant>> refused[] = {
+      {u"Status", {u"200 OK\r\nSet-Cookie: a=b"_v}},
+      {u"Status", {u"OK"_v}},
+      {u"Status", {u"2000"_v}},
+      {u"Status", {u"700 Odd"_v}},
+      {u"ContentType", {u"text/html\nX: y"_v}},
+  };
+  for (const auto& [name, args] : refused) {
+    std::vector<Variant> a = args;
+    EXPECT_EQ(error_of([&] { put_property(response, name, a); }).number(), E_INVALIDARG) << utf8(name);
+  }
+  EXPECT_EQ(error_of([&] { call_method(response, u"AddHeader", {u"X-A: b"_v, u"c"_v}); }).number(), E_INVALIDARG);
+  EXPECT_EQ(error_of([&] { call_method(response, u"AddHeader", {u"X-A"_v, u"b\r\nc: d"_v}); }).number(), E_INVALIDARG);
+  EXPECT_EQ(error_of([&] { call_method(response, u"Redirect", {u"/x\r\nSet-Cookie: a"_v}); }).number(), E_INVALIDARG);
+  EXPECT_EQ(page.response_state().status, u"200 OK");
+  EXPECT_TRUE(page.response_state().headers.empty());
+}
+
+TEST(ResponseTest, RedirectAndEndStopThePage) {
+  InMemoryPage page;
+  IDispatch* response = page.response();
+  call_method(response, u"Write", {u"before"_v});
+  call_method(response, u"Redirect", {u"/booking.asp?x=1"_v});
+  call_method(response, u"Write", {u"after"_v});
+  const ResponseState& state = page.response_state();
+  EXPECT_TRUE(state.ended);
+  EXPECT_EQ(state.status, u"302 Object moved");
+  ASSERT_EQ(state.headers.size(), 1u);
+  EXPECT_EQ(state.headers[0], (std::pair<String, String>{u"Location", u"/booking.asp?x=1"}));
+  EXPECT_EQ(state.body, u"");
+
+  InMemoryPage ended;
+  call_method(ended.response(), u"Write", {u"kept"_v});
+  call_method(ended.response(), u"End");
+  call_method(ended.response(), u"Write", {u"dropped"_v});
+  EXPECT_EQ(ended.written(), u"kept");
+}
+
+}  // namespace
+}  // namespace tavrelle::host
