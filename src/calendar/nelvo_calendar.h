@@ -1,7 +1,12 @@
 #pragma once
-// NelvoCalendar: the date-picker pop-up page.
+// NelvoCalendar: the date-picker pop-up page. The object keeps its settings, the page's request,
+// response and server objects between the page-start and page-end hooks, and eight keyed
+// collections of the host from the page start until it is destroyed.
 #include <span>
 
+#include "calendar/calendar_page.h"
+#include "calendar/calendar_settings.h"
+#include "calendar/host_links.h"
 #include "component/interfaces.h"
 #include "platform/automation/invoke.h"
 
@@ -60,6 +65,18 @@ class NelvoCalendar final : public DispatchObject<NelvoCalendar, _NelvoCalendar>
   NelvoCalendar();
   ~NelvoCalendar() override;
   friend class DispatchObject<NelvoCalendar, _NelvoCalendar>;
+
+  KeyedCollection create_collection();
+  static HResult get_collection(const KeyedCollection& collection, Variant* result);
+  template <class T>
+  HResult put_setting(T CalendarSettings::*setting, const T& value);
+
+  CalendarSettings settings_;
+  CalendarCollections collections_;  // created by OnStartPage
+  RequestLink request_;
+  PageWriter writer_;
+  ComPtr<IDispatch> server_;
+  BoundMember create_object_{u"CreateObject"};
 };
 
 }  // namespace tavrelle::component

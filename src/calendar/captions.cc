@@ -1,0 +1,14 @@
+#include "calendar/captions.h"
+
+namespace tavrelle::component {
+
+void load_captions(KeyedCollection& table, StringView language) {
+  std::u16string_view Caption::*column = nullptr;
+  if (language == u"FR") column = &Caption::fr;
+  else if (language == u"EN") column = &Caption::en;
+  else return;
+  for (const Caption& caption : kCaptions)
+    table.assign(Variant::string(caption.key), Variant::string(caption.*column));
+}
+
+}  // namespace tavrelle::component

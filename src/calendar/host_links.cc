@@ -1,0 +1,101 @@
+#include "calendar/host_links.h"
+
+#include "platform/services/variant_conversion.h"
+
+namespace tavrelle::component {
+namespace {
+
+bool holds_true(const Variant& v) {
+  if (v.type() == VarType::Bool) return v.as_bool();
+  return v.is_number() && to_double(v) != 0;
+}
+
+// Request values and server variables may come back as value lists (objects whose default member
+// is the text); those are read down to the text.
+String text_value(Variant v) {
+  while (v.is_object()) {
+    IDispatch* list = v.as_object();
+    if (!list) return {};
+    v = invoke(list, DISPID_VALUE, kPropertyGet | kMethod, {});
+  }
+  return to_text(v);
+}
+
+}  // namespace
+
+void KeyedCollection::add(Variant key, Variant item) {
+  Variant args[] = {std::move(key), std::move(item)};
+  invoke(object_.get(), add_.id(object_.get()), kMethod, args);
+}
+
+bool KeyedCollection::exists(Variant key) {
+  return holds_true(invoke(object_.get(), exists_.id(object_.get()), kMethod | kPropertyGet, {&key, 1}));
+}
+
+Variant KeyedCollection::item(Variant key) {
+  return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, {&key, 1});
+}
+
+String KeyedCollection::text(Variant key) { return to_text(item(std::move(key))); }
+
+void KeyedCollection::assign(Variant key, Variant value) {
+  Variant args[] = {std::move(key), std::move(value)};
+  invoke(object_.get(), item_.id(object_.get()), kPropertyPut, args);
+}
+
+String RequestLink::value(StringView field) {
+  Variant name = Variant::string(field);
+  return text_value(invoke(object_.get(), DISPID_VALUE, kPropertyGet | kMethod, {&name, 1}));
+}
+
+String RequestLink::server_variable(StringView name) {
+  Variant key = Variant::string(name);
+  Variant v = invoke(object_.get(), server_variables_.id(object_.get()), kPropertyGet | kMethod, {&key, 1});
+  return text_value(std::move(v));
+}
+
+PageWriter::PageWriter() : piece_(Variant::string(String())) {}
+PageWriter::PageWriter(ComPtr<IDispatch> response)
+    : response_(std::move(response)), piece_(Variant::string(String())) {}
+
+void append_decimal(String& text, std::int64_t number) {
+  char16_t digits[24];
+  char16_t* end = digits + std::size(digits);
+  char16_t* p = end;
+  // Work on the magnitude as unsigned so that the most negative value is written correctly.
+  std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+  do {
+    *--p = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) *--p = u'-';
+  text.append(p, end);
+}
+
+void PageWriter::flush() {
+  IDispatch* response = response_.get();
+  invoke(response, write_.id(response), kMethod, {&piece_, 1});
+}
+
+void append_html_escaped(String& out, StringView text) {
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&': out.append(u"&amp;"); break;
+      case u'<': out.append(u"&lt;"); break;
+      case u'>': out.append(u"&gt;"); break;
+      // Numeric references: old browsers do not know the named form of the apostrophe.
+      case u'\'': out.append(u"&#39;"); break;
+      case u'"': out.append(u"&quot;"); break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+String html_escaped(StringView text) {
+  String out;
+  out.reserve(text.size());
+  append_html_escaped(out, text);
+  return out;
+}
+
+}  // namespace tavrelle::component

@@ -1,0 +1,111 @@
+#pragma once
+// The calendar's late-bound links to the page host: the request, the response (through a page
+// writer), the server and the keyed collections. Each link looks the DISPIDs of the members it calls
+// up once, on first use, and keeps them for the life of the object it holds. Host failures are never
+// caught here: they reach the caller as the host raised them.
+#include <concepts>
+#include <cstdint>
+
+#include "platform/automation/late_bound.h"
+
+namespace tavrelle::component {
+
+// One member of a host object, named once; its DISPID is looked up on the first call and kept.
+class BoundMember {
+ public:
+  explicit constexpr BoundMember(StringView name) : name_(name) {}
+  DispId id(IDispatch* object) {
+    if (id_ == DISPID_UNKNOWN) id_ = dispid_of(object, name_);
+    return id_;
+  }
+
+ private:
+  StringView name_;
+  DispId id_ = DISPID_UNKNOWN;
+};
+
+// The host's "Scripting.Dictionary". An empty link (before the page starts) holds no object, and
+// every call on it fails with the object-not-set error.
+class KeyedCollection {
+ public:
+  KeyedCollection() = default;
+  explicit KeyedCollection(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+
+  IDispatch* object() const { return object_.get(); }
+
+  void add(Variant key, Variant item);
+  bool exists(Variant key);
+  Variant item(Variant key);
+  // The item as text; an absent key reads as the empty text.
+  String text(Variant key);
+  // Stores through the item property: added when absent, replaced otherwise.
+  void assign(Variant key, Variant value);
+
+ private:
+  ComPtr<IDispatch> object_;
+  BoundMember add_{u"Add"};
+  BoundMember exists_{u"Exists"};
+  BoundMember item_{u"Item"};
+};
+
+// The page's request object: field values through its default member, server variables by name.
+class RequestLink {
+ public:
+  RequestLink() = default;
+  explicit RequestLink(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+
+  // The posted or query-string value of a field as text; the empty text when there is none.
+  String value(StringView field);
+  String server_variable(StringView name);
+
+ private:
+  ComPtr<IDispatch> object_;
+  BoundMember server_variables_{u"ServerVariables"};
+};
+
+// A whole number in decimal, a minus sign when negative.
+void append_decimal(String& text, std::int64_t number);
+
+// Writes to the page through the response's Write, one call per piece. The piece is assembled in a
+// buffer that is kept from call to call, so writing a page allocates nothing here once it is warm.
+class PageWriter {
+ public:
+  PageWriter();
+  explicit PageWriter(ComPtr<IDispatch> response);
+
+  // One Write of the pieces joined; `line` adds CR LF.
+  template <class... Pieces>
+  void write(const Pieces&... pieces) {
+    String& text = *piece_.string_storage();
+    text.clear();
+    (append(text, pieces), ...);
+    flush();
+  }
+  template <class... Pieces>
+  void line(const Pieces&... pieces) {
+    write(pieces..., StringView(u"\r\n"));
+  }
+
+ private:
+  static void append(String& text, StringView piece) { text.append(piece); }
+  static void append(String& text, const String& piece) { text.append(piece); }
+  static void append(String& text, const char16_t* piece) { text.append(piece); }
+  // Whole numbers in decimal, a minus sign when negative.
+  template <std::integral N>
+    requires(!std::same_as<N, bool> && !std::same_as<N, char16_t>)
+  static void append(String& text, N number) {
+    append_decimal(text, static_cast<std::int64_t>(number));
+  }
+  void flush();
+
+  ComPtr<IDispatch> response_;
+  BoundMember write_{u"Write"};
+  Variant piece_;  // a string variant, handed to every Write
+};
+
+// Text with the five characters that could end an attribute or open a tag written as character
+// references.
+void append_html_escaped(String& out, StringView text);
+String html_escaped(StringView text);
+
+}  // namespace tavrelle::component

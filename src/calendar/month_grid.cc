@@ -1,0 +1,215 @@
+// The weekday row, the month grid with its five kinds of day cell, the footer with the Close button
+// and the end of the calendar page.
+#include "calendar/calendar_page.h"
+#include "platform/services/date_arithmetic.h"
+#include "platform/services/date_formatter.h"
+#include "platform/services/variant_conversion.h"
+
+namespace tavrelle::component {
+namespace {
+
+constexpr StringView kWeekdayKeys[] = {u"D1", u"D2", u"D3", u"D4", u"D5", u"D6", u"D7"};
+
+constexpr StringView kGridColourNames[] = {u"SPECIALDAY_BG",   u"STANDARDDAY_BG", u"SYSTEMDAY_BG",
+                                           u"SYSTEMDAY_FONT",  u"SELECTDAY_BG",   u"SELECTDAY_FONT",
+                                           u"DEFAULTDAY_FONT"};
+
+// Column numbers, day numbers and months are 16-bit integers, as page scripts key them.
+Variant number_key(int n) { return Variant::i2(static_cast<std::int16_t>(n)); }
+
+// A collection item "equals true" as a page script compares it: the Boolean true or the number -1.
+bool equals_true(const Variant& v) {
+  if (v.type() == VarType::Bool) return v.as_bool();
+  return v.is_number() && to_double(v) == -1;
+}
+
+}  // namespace
+
+const String& CalendarPage::grid_colour(GridColour which) {
+  static_assert(std::size(kGridColourNames) == kGridColourCount);
+  CachedText& cached = grid_colours_[which];
+  if (!cached.read) {
+    cached.text = colour(kGridColourNames[which]);
+    cached.read = true;
+  }
+  return cached.text;
+}
+
+bool CalendarPage::special_column(int column) {
+  auto& cached = special_columns_[column];
+  if (!cached) cached = equals_true(collections_.special_days.item(number_key(column)));
+  return *cached;
+}
+
+bool CalendarPage::week_day_off(int column) {
+  auto& cached = week_days_off_[column];
+  if (!cached) cached = collections_.week_day_off.exists(number_key(column));
+  return *cached;
+}
+
+const String& CalendarPage::background(int column) {
+  return grid_colour(special_column(column) ? kSpecialBg : kStandardBg);
+}
+
+void CalendarPage::write_month_grid() {
+  const std::int32_t count = interval_difference(u"d", first_day_, last_day_, 1, 1);
+  if (settings_.first_day_of_week == 0) settings_.first_day_of_week = 2;
+  first_day_of_week_ = settings_.first_day_of_week;
+  int column = weekday_number(first_day_, first_day_of_week_);
+
+  write_weekday_row();
+  rows_ = 1;
+  for (int k = 1; k < column; ++k) write_blank_cell(k);
+
+  Variant today = Variant::string(format_date(Variant::date(now_), u"Short Date"));
+  today_ = {day_of(today), month_of(today), year_of(today)};
+  if (!selected_date_.is_empty())
+    selected_ = DayMonthYear{day_of(selected_date_), month_of(selected_date_), year_of(selected_date_)};
+
+  double day = first_day_;
+  for (std::int32_t i = 0;; ++i) {
+    write_day_cell(day, column);
+    if (i >= count) break;
+    if (column == 7) {
+      out_.line(u"</TR>");
+      out_.line(u"<TR>");
+      ++rows_;
+    }
+    day = add_interval(u"d", 1, day);
+    column = weekday_number(day, first_day_of_week_);
+  }
+  for (int k = column + 1; k <= 7; ++k) write_blank_cell(k);
+  out_.line(u"</TR>");
+
+  if (settings_.close_button) write_footer();
+  write_page_end();
+}
+
+void CalendarPage::write_weekday_row() {
+  out_.line(u"<TR bgcolor= ", colour(u"WEEKDAY_BG"), u" align=center>");
+  const String font_colour = colour(u"WEEKDAY_FONT");
+  for (int k = 0; k < 7; ++k) {
+    const StringView key = kWeekdayKeys[(first_day_of_week_ + k - 1) % 7];
+    out_.line(u"<TD width='14.29%'><FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", font_colour,
+              u" FACE=", settings_.day_font_name, u">", caption(key), u"</FONT></TD>");
+  }
+  out_.line(u"</TR>");
+  out_.line(u"<TR>");
+}
+
+void CalendarPage::write_blank_cell(int column) {
+  out_.line(u"<TD bgcolor='", background(column), u"'><FONT size=2>&nbsp;</FONT></TD>");
+}
+
+void CalendarPage::write_day_cell(double day, int column) {
+  const Variant day_value = Variant::date(day);
+  const DayMonthYear date{day_of(day_value), month_of(day_value), year_of(day_value)};
+  if (date == today_) return write_today_cell(date, column);
+  if (selected_ && date == *selected_) return write_selected_cell(date, column);
+  const OffReasons off{
+      .month = month_off(date.month),
+      .week_day = week_day_off(column),
+      .day = collections_.day_off.exists(number_key(date.day)),
+      .date = collections_.date_off.exists(day_value),
+  };
+  if (off.month || off.week_day || off.day || off.date) return write_day_off_cell(date, day_value, column, off);
+  if (collections_.date_memo.exists(day_value)) return write_memo_cell(date, day_value, column);
+  write_ordinary_cell(date, column);
+}
+
+bool CalendarPage::month_off(int month) {
+  if (!month_off_) month_off_ = collections_.month_off.exists(number_key(month));
+  return *month_off_;
+}
+
+void CalendarPage::write_day_link(const DayMonthYear& date, StringView font_start, StringView class_name,
+                                  const String& font_colour) {
+  out_.write(u"<A HREF='#' onClick=\"javascript:PassBack('", date.day, u"','", date.month, u"','", date.year,
+             u"');\"", font_start, class_name, u" SIZE=", settings_.num_font_size, u" COLOR=", font_colour, u" FACE=",
+             settings_.num_font_name, u">", date.day, u"</FONT></A>");
+}
+
+void CalendarPage::write_today_cell(const DayMonthYear& date, int column) {
+  const bool also_selected = selected_ && *selected_ == date;
+  const String& image = !settings_.selected_date_image.empty() && also_selected ? settings_.selected_date_image
+                                                                                 : settings_.system_date_image;
+  if (image.empty()) out_.write(u"<TD align='center' valign='middle' ");
+  else out_.write(u"<TD background='", image, u"' align='center' valign='middle' ");
+  const String& cell_colour = grid_colour(kSystemDayBg);
+  out_.write(u"bgcolor=", cell_colour.empty() ? background(column) : cell_colour, u">");
+  write_day_link(date, u"><FONT Class=StyleSystem", u"", grid_colour(kSystemDayFont));
+  out_.line(u"</TD>");
+}
+
+void CalendarPage::write_selected_cell(const DayMonthYear& date, int column) {
+  if (!settings_.selected_date_image.empty()) out_.write(u"<TD background='", settings_.selected_date_image, u"' ");
+  else out_.write(u"<TD ");
+  const String& cell_colour = grid_colour(kSelectDayBg);
+  out_.write(u"align='center' valign='middle' bgcolor=", cell_colour.empty() ? background(column) : cell_colour, u">");
+  write_day_link(date, u"><FONT Class= StyleSelect", u"", grid_colour(kSelectDayFont));
+  out_.line(u"</TD>");
+}
+
+void CalendarPage::write_day_off_cell(const DayMonthYear& date, const Variant& day, int column,
+                                      const OffReasons& off) {
+  // The most specific title wins: a date over a day number over a weekday over a month.
+  String title;
+  if (off.month) title = collections_.month_off.text(number_key(date.month));
+  if (off.week_day) title = collections_.week_day_off.text(number_key(column));
+  if (off.day) title = collections_.day_off.text(number_key(date.day));
+  if (off.date) title = collections_.date_off.text(day);
+
+  if (!title.empty())
+    out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center' class='StyleDaysOff' title=\"",
+               title, u"\">");
+  else
+    out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center' class='StyleDaysOff'>");
+  out_.line(date.day, u"</TD>");
+}
+
+void CalendarPage::write_memo_cell(const DayMonthYear& date, const Variant& day, int column) {
+  const String memo = collections_.date_memo.text(day);
+  const bool special = special_column(column);
+  out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center' title=\"", memo, u"\">");
+  out_.write(u"<TABLE cellpadding=0 cellspacing=0 border=0><TR>");
+  out_.write(u"<TD align='right' valign=middle>");
+  write_day_link(date, u"><FONT Class = ", special ? u"StyleSpecial" : u"StyleStandard", grid_colour(kDefaultDayFont));
+  out_.write(u"</TD>");
+  if (!settings_.memo_image.empty()) {
+    out_.write(u"<TD width='50%' valign=top>");
+    out_.write(u"&nbsp;<IMG SRC='", settings_.memo_image, u"' border=0 alt=\"", memo, u"\">");
+    out_.write(u"</TD>");
+  }
+  out_.write(u"</TR></TABLE>");
+  out_.line(u"</TD>");
+}
+
+void CalendarPage::write_ordinary_cell(const DayMonthYear& date, int column) {
+  const bool special = special_column(column);
+  out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center'>");
+  write_day_link(date, u"><FONT Class = ", special ? u"StyleSpecial" : u"StyleStandard", grid_colour(kDefaultDayFont));
+  out_.line(u"</TD>");
+}
+
+void CalendarPage::write_footer() {
+  // Blank rows keep the footer in the same place whatever the number of weeks in the month.
+  for (; rows_ < 6; ++rows_) {
+    out_.line(u"<TR>");
+    for (int k = 1; k <= 7; ++k) write_blank_cell(k);
+    out_.line(u"</TR>");
+  }
+  const String footer_colour = colour(u"FOOTER_BG");
+  out_.line(u"<TR BGCOLOR=", footer_colour, u">");
+  out_.line(u"<FORM METHOD=POST>");
+  out_.write(u"<TD colspan=7 BGCOLOR=", footer_colour, u">");
+  out_.write(u"<CENTER><INPUT TYPE=button VALUE=\"", caption(u"B1"), u"\" onclick='Close_Onclick();'></CENTER>");
+  out_.line(u"</TD>");
+  out_.line(u"</FORM>");
+  out_.line(u"</TR>");
+}
+
+void CalendarPage::write_page_end() {
+  for (StringView closing : {u"</TABLE>", u"</TD>", u"</TR>", u"</TABLE>", u"</BODY>", u"</HTML>"}) out_.line(closing);
+}
+
+}  // namespace tavrelle::component

@@ -1,0 +1,287 @@
+// The request state, the page head with its style sheet and script, the frame and the navigation
+// header of the calendar page.
+#include "calendar/calendar_page.h"
+#include "platform/services/clock.h"
+#include "platform/services/date_arithmetic.h"
+#include "platform/services/date_formatter.h"
+#include "platform/services/text.h"
+#include "platform/services/variant_conversion.h"
+
+namespace tavrelle::component {
+
+// The four navigation controls, left to right, with every text that differs between them in the
+// standard and the old-browser forms of the header.
+struct CalendarPage::NavigationControl {
+  int year_step;
+  int month_step;
+  String CalendarSettings::*image;
+  std::u16string_view caption_key;  // alternative text of the image
+  // Standard header.
+  std::u16string_view form;
+  std::u16string_view link;
+  std::u16string_view button;
+  // Old-browser header.
+  std::u16string_view old_form;
+  std::u16string_view old_script;
+  std::u16string_view old_link_end;
+  std::u16string_view old_text_cell;
+  std::u16string_view old_arrow;
+  std::u16string_view old_text_form;
+  bool old_form_closed_first;  // the previous-year text control closes its form inside the cell
+};
+
+namespace {
+
+using Control = CalendarPage::NavigationControl;
+
+constexpr StringView kShortDate = u"Short Date";
+
+}  // namespace
+
+// clang-format off
+static constexpr CalendarPage::NavigationControl kPreviousYear{
+    -1, 0, &CalendarSettings::prev_year_button_image, u"BCKYEAR",
+    u"<FORM NAME='backyear' ACTION='",
+    u"<A HREF='javascript:document.backyear.submit();'><IMG SRC='",
+    u"<INPUT TYPE=submit VALUE='<<'>",
+    u"<FORM NAME='backyear' ACTION='",
+    u"javascript:{document.backyear.submit();}",
+    u"' ></A>",
+    u"<TD width=42 valign='middle'>",
+    u"><STRONG> << </A>",
+    u"<FORM Name='backyear' ACTION=",
+    true};
+static constexpr CalendarPage::NavigationControl kPreviousMonth{
+    0, -1, &CalendarSettings::prev_month_button_image, u"BCKMONTH",
+    u"<FORM NAME='backmonth' ACTION='",
+    u"<A HREF='javascript:document.backmonth.submit();'><IMG SRC='",
+    u"<INPUT TYPE=submit VALUE=' < '>",
+    u"<FORM NAME='backmonth' ACTION='",
+    u"javascript:{document.backmonth.submit();}",
+    u"'></A>",
+    u"<TD width=42 valign='middle'>",
+    u"><STRONG> < </A>",
+    u"<FORM NAME='backmonth' ACTION=",
+    false};
+static constexpr CalendarPage::NavigationControl kNextMonth{
+    0, 1, &CalendarSettings::next_month_button_image, u"NXTMONTH",
+    u"<FORM NAME='nextmonth' ACTION='",
+    u"<A HREF='javascript:document.nextmonth.submit();'><IMG SRC='",
+    u"<INPUT TYPE=submit VALUE=' > '>",
+    u"<FORM NAME='forwardmonth' ACTION='",
+    u"javascript:{document.forwardmonth.submit();}",
+    u"'></A>",
+    u"<TD width=42 valign='middle' align=right>",
+    u"> > </A>",
+    u"<FORM NAME='forwardmonth' ACTION=",
+    false};
+static constexpr CalendarPage::NavigationControl kNextYear{
+    1, 0, &CalendarSettings::next_year_button_image, u"NXTYEAR",
+    u"<FORM NAME='nextyear' ACTION='",
+    u"<A HREF='javascript:document.nextyear.submit();'><IMG SRC='",
+    u"<INPUT TYPE=submit VALUE='>>'>",
+    u"<FORM NAME='forwardyear' ACTION='",
+    u"javascript:{document.forwardyear.submit();}",
+    u"'></A>",
+    u"<TD  width=42 valign='middle' align=right>",
+    u"> >> </A>",
+    u"<FORM NAME='forwardyear' ACTION=",
+    false};
+// clang-format on
+
+CalendarPage::CalendarPage(CalendarSettings& settings, CalendarCollections& collections, RequestLink& request,
+                           PageWriter& out)
+    : settings_(settings), collections_(collections), request_(request), out_(out) {}
+
+void CalendarPage::write() {
+  work_out_request_state();
+  write_head();
+  write_frame_start();
+  String user_agent = request_.server_variable(u"HTTP_USER_AGENT");
+  script_name_ = request_.server_variable(u"SCRIPT_NAME");
+  if (find_text(1, user_agent, u"MSIE 3", 0) > 0) write_old_browser_header();
+  else write_standard_header();
+  out_.line(u"</TR>");
+  write_month_grid();
+}
+
+String CalendarPage::colour(StringView name) { return collections_.colors.text(Variant::string(name)); }
+String CalendarPage::caption(StringView key) { return collections_.captions.text(Variant::string(key)); }
+
+void CalendarPage::work_out_request_state() {
+  // One reading of the clock serves the month shown and the mark on today.
+  now_ = current_date_time();
+
+  String posted_month = request_.value(u"Date_jour");
+  if (!posted_month.empty()) month_date_ = Variant::string(std::move(posted_month));
+  else if (settings_.date_in.is_null()) month_date_ = Variant::string(format_date(Variant::date(now_), kShortDate));
+  else month_date_ = settings_.date_in;
+
+  String posted_selection = request_.value(u"date_sel");
+  if (!posted_selection.empty()) selected_date_ = Variant::string(std::move(posted_selection));
+  else if (!settings_.date_in.is_null()) selected_date_ = settings_.date_in;
+  else selected_date_ = Variant();
+
+  year_ = year_of(month_date_);
+  month_ = month_of(month_date_);
+  first_day_ = make_date(static_cast<std::int16_t>(year_), static_cast<std::int16_t>(month_), 1);
+  last_day_ = add_interval(u"d", -1, make_date(static_cast<std::int16_t>(year_), static_cast<std::int16_t>(month_ + 1), 1));
+
+  // The heading reads month and year back from the short date, as the page shows dates.
+  Variant short_date = Variant::string(format_date(month_date_, kShortDate));
+  String month_key = u"M";
+  append_decimal(month_key, month_of(short_date));
+  heading_ = caption(month_key);
+  heading_ += u' ';
+  append_decimal(heading_, year_of(short_date));
+
+  selected_date_field_ = html_escaped(to_text(selected_date_));
+}
+
+void CalendarPage::write_head() {
+  out_.line(u"<HTML>");
+  out_.line(u"<HEAD>");
+  out_.line(u"<TITLE>Pennomar</TITLE>");
+  out_.line(u"<STYLE>");
+  out_.line(u"<!--");
+  out_.line(settings_.style);
+  out_.line(u".StyleHeader ", settings_.header_style);
+  out_.line(u".StyleDay ", settings_.week_day_style);
+  out_.line(u".StyleSelect ", settings_.select_day_style);
+  out_.line(u".StyleSystem ", settings_.system_day_style);
+  out_.line(u".StyleStandard ", settings_.standard_day_style);
+  out_.line(u".StyleSpecial ", settings_.special_day_style);
+  out_.line(u".StyleDaysOff ", settings_.days_off_style);
+  out_.line(u"-->");
+  out_.line(u"</STYLE>");
+  out_.line(u"<SCRIPT>");
+  out_.line(u"function selDate(Day,Month,Year){");
+  out_.line(u"  this.Day=Day");
+  out_.line(u"  this.Month=Month");
+  out_.line(u"  this.Year=Year");
+  out_.line(u"}");
+  out_.line(u"function PassBack(j,m,a) {");
+  out_.line(u"  var selectedDate = new selDate(j, m, a);");
+  write_pass_back_body();
+  out_.line(u"}");
+  out_.line(u"function Close_Onclick(){");
+  out_.line(u"    close();");
+  out_.line(u" }");
+  out_.line(u"</SCRIPT>");
+  out_.line(u"</HEAD>");
+}
+
+void CalendarPage::write_pass_back_body() {
+  const String& handler = settings_.js_event_handler;
+  if (settings_.auto_close && settings_.confirm) {
+    out_.line(u"  if (confirm('", caption(u"C1"), u"')){");
+    if (!handler.empty()) out_.line(u"    ", handler, u"(selectedDate);");
+    out_.line(u"    self.close();");
+    out_.line(u"  }");
+  } else {
+    if (!handler.empty()) out_.line(u"  ", handler, u"(selectedDate);");
+    if (settings_.auto_close) out_.line(u"  self.close();");
+  }
+}
+
+void CalendarPage::write_frame_start() {
+  out_.line(u"<BODY bgcolor='", colour(u"BG"), u"' LINK='#0000FF' VLINK='#FFFFFF'>");
+  if (settings_.size > 0)
+    out_.line(u"<TABLE width='", settings_.size, u"' Border=0 cellpadding='", settings_.border_size,
+              u"' cellspacing=0 align=center>");
+  else
+    out_.line(u"<TABLE width='100%' Border=0 cellpadding='", settings_.border_size, u"' cellspacing=0 align=center>");
+  out_.line(u"<TR><TD bgcolor='", colour(u"BORDER"), u"'>");
+  out_.line(u"<TABLE width='100%' Border=0 cellspacing=0 cellpadding=2 align=center>");
+  out_.line(u"<TR bgCOLOR=", colour(u"HEADER_BG"), u">");
+}
+
+void CalendarPage::write_hidden_fields(const Control& control) {
+  const double target = make_date(static_cast<std::int16_t>(year_ + control.year_step),
+                                  static_cast<std::int16_t>(month_ + control.month_step), 1);
+  out_.line(u"<INPUT TYPE=hidden NAME=date_jour VALUE='", date_to_text(target), u"'>");
+  out_.line(u"<INPUT TYPE=hidden NAME=date_sel VALUE='", selected_date_field_, u"'>");
+}
+
+void CalendarPage::write_standard_header() {
+  write_standard_control(kPreviousYear);
+  write_standard_control(kPreviousMonth);
+  out_.line(u"<TD COLSPAN=3 align=center><FONT class=StyleHeader SIZE=", settings_.header_font_size, u" COLOR=",
+            colour(u"HEADER_FONT"), u" FACE=", settings_.header_font_name, u">", heading_, u"</FONT></TD>");
+  write_standard_control(kNextMonth);
+  write_standard_control(kNextYear);
+}
+
+void CalendarPage::write_standard_control(const Control& control) {
+  const String& image = settings_.*control.image;
+  if (!image.empty()) {
+    out_.line(control.form, script_name_, u"' METHOD=POST>");
+    out_.line(u"<TD valign='middle' align=center>");
+    out_.line(control.link, image, u"' align='center' border=0 alt='", caption(control.caption_key), u"'></A>");
+    write_hidden_fields(control);
+  } else {
+    out_.line(u"<FORM ACTION='", script_name_, u"' METHOD=POST>");
+    out_.line(u"<TD valign='middle' align=center>");
+    write_hidden_fields(control);
+    out_.write(control.button);
+  }
+  out_.line(u"</TD>");
+  out_.line(u"</FORM>");
+}
+
+void CalendarPage::write_old_browser_header() {
+  for (const Control* control : {&kPreviousYear, &kPreviousMonth}) {
+    if (!(settings_.*control->image).empty()) write_old_browser_image_control(*control);
+    else write_old_browser_back_text_control(*control);
+  }
+  out_.write(u"<TD COLSPAN=3 width=140 align=center>");
+  // This form of the heading has never closed its font tag; browsers close it with the cell.
+  out_.write(u"<FONT class=StyleHeader COLOR=", colour(u"HEADER_FONT"), u" SIZE=", settings_.header_font_size,
+             u" FACE=", settings_.header_font_name, u">", heading_);
+  out_.line(u"</TD>");
+  for (const Control* control : {&kNextMonth, &kNextYear}) {
+    if (!(settings_.*control->image).empty()) write_old_browser_image_control(*control);
+    else write_old_browser_forward_text_control(*control);
+  }
+}
+
+void CalendarPage::write_old_browser_image_control(const Control& control) {
+  out_.line(control.old_form, script_name_, u"' METHOD=POST>");
+  out_.line(u"<TD valign='middle' align=center>");
+  out_.line(u"<A HREF=\"", control.old_script, u"\"><IMG SRC='", settings_.*control.image,
+            u"' align='center' border=0 alt='", caption(control.caption_key), control.old_link_end);
+  write_hidden_fields(control);
+  out_.line(u"</TD>");
+  out_.line(u"</FORM>");
+}
+
+void CalendarPage::write_old_browser_back_text_control(const Control& control) {
+  out_.line(control.old_text_cell);
+  out_.line(u"<A HREF=\"", control.old_script, u"\">");
+  out_.write(u"<FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", colour(u"WEEKDAY_FONT"), u" FACE=",
+             settings_.day_font_name, control.old_arrow);
+  out_.line(u"</STRONG></FONT>");
+  out_.line(control.old_text_form, u"\"", script_name_, u"\" METHOD=POST>");
+  write_hidden_fields(control);
+  if (control.old_form_closed_first) {
+    out_.line(u"</FORM>");
+    out_.line(u"</TD>");
+  } else {
+    out_.line(u"</TD>");
+    out_.line(u"</FORM>");
+  }
+}
+
+void CalendarPage::write_old_browser_forward_text_control(const Control& control) {
+  out_.line(control.old_text_cell);
+  out_.write(u"<FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", colour(u"WEEKDAY_FONT"), u" FACE=",
+             settings_.day_font_name, u"><STRONG>");
+  out_.line(u"<A HREF=\"", control.old_script, u"\"", control.old_arrow);
+  out_.line(u"</STRONG></FONT>");
+  out_.line(control.old_text_form, u"\"", script_name_, u"\" METHOD=POST>");
+  write_hidden_fields(control);
+  out_.line(u"</TD>");
+  out_.line(u"</FORM>");
+}
+
+}  // namespace tavrelle::component
