@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "date/nelvo_date.h"
+#include "host/objects/in_memory_page.h"
 #include "platform/automation/late_bound.h"
 #include "recording_page.h"
 
@@ -223,6 +224,22 @@ TEST_F(ClientScriptsTest, AFailingWriteStopsTheCallAndKeepsWhatWasWritten) {
       EXPECT_EQ(info->description, u"The page output is closed");
     }
   }
+}
+
+// The page host's own response receives the same writes.
+TEST_F(ClientScriptsTest, ThePageHostsResponseReceivesTheSameText) {
+  ASSERT_EQ(date_->GenJsCheckDate(), S_OK);
+  ASSERT_EQ(date_->GenJsStrToStrDate(), S_OK);
+
+  host::InMemoryPage page;
+  ComPtr<_NelvoDate> date = ComPtr<_NelvoDate>::adopt(NelvoDate::create());
+  ASSERT_EQ(date->OnStartPage(page.scripting_context()), S_OK);
+  ASSERT_EQ(date->GenJsCheckDate(), S_OK);
+  ASSERT_EQ(date->GenJsStrToStrDate(), S_OK);
+  EXPECT_EQ(page.write_count(), 142u + 47u);
+  EXPECT_EQ(page.written().size(), 5309u + 1872u);
+  EXPECT_EQ(page.written(), page_.response().written());
+  ASSERT_EQ(date->OnEndPage(), S_OK);
 }
 
 struct UnboundCase {
