@@ -1,0 +1,42 @@
+// `tavrelle register LIB` and `tavrelle unregister LIB`: load the library and call its own
+// DllRegisterServer or DllUnregisterServer, as regsvr32 does.
+#include "host/cli/cli.h"
+#include "platform/automation/error.h"
+#include "platform/automation/module.h"
+#include "platform/automation/registry.h"
+
+namespace tavrelle::host::cli {
+
+int run_register(const std::vector<std::string>& args, bool unregister, std::ostream& out, std::ostream& err) {
+  const char* command = unregister ? "unregister" : "register";
+  const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << "Usage: tavrelle " << command << " LIB\n\nLoads the component library LIB and calls its " << entry
+        << ".\nThe registry file is $TAVRELLE_REGISTRY, else $XDG_CONFIG_HOME/tavrelle/registry.reg, else\n"
+           "~/.config/tavrelle/registry.reg.\n";
+    return kExitOk;
+  }
+  if (args.size() != 1 || args[0].starts_with("--")) throw UsageError(std::string(command) + " needs exactly one LIB");
+
+  std::shared_ptr<Module> module;
+  try {
+    module = Module::load(args[0]);
+  } catch (const AutomationError& e) {
+    err << "tavrelle: " << utf8(e.description()) << '\n';
+    return kExitFailed;
+  }
+  const HResult hr = unregister ? module->unregister_server() : module->register_server();
+  if (failed(hr)) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(hr));
+    err << "tavrelle: " << entry << " of " << module->path() << " failed with " << number;
+    if (const String d = standard_description(hr); !d.empty()) err << " (" << utf8(d) << ")";
+    err << '\n';
+    return kExitFailed;
+  }
+  out << (unregister ? "Unregistered " : "Registered ") << module->path() << " (registry " << Registry::default_path()
+      << ")\n";
+  return kExitOk;
+}
+
+}  // namespace tavrelle::host::cli

@@ -1,0 +1,273 @@
+// The tavrelle program run as a user runs it: exit status, standard output and standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/automation/registry.h"
+
+extern char** environ;
+
+namespace tavrelle::host::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  Json json() const { return Json::parse(out); }
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A temporary folder holding the registry file (TAVRELLE_REGISTRY) and the captured output.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavrelle-cli-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    registry_ = dir_ / "registry.reg";
+    setenv("TAVRELLE_REGISTRY", registry_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TAVRELLE_REGISTRY");
+    fs::remove_all(dir_);
+  }
+
+  Outcome tavrelle(const std::vector<std::string>& args) {
+    std::vector<std::string> argv_text{TAVRELLE_PROGRAM};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path out = dir_ / "out", err = dir_ / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Outcome r;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+      int wstatus = 0;
+      waitpid(pid, &wstatus, 0);
+      r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+  }
+
+  void register_echo() {
+    Outcome r = tavrelle({"register", ECHO_COMPONENT_PATH});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  fs::path dir_;
+  fs::path registry_;
+};
+
+TEST_F(ProgramTest, VersionOfAFreshBuildNeedsNoRegistration) {
+  Outcome json = tavrelle({"call", "--json", "Tavrelle.NelvoDate", "Version"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"result\":{\"type\":\"str\",\"value\":\"TAVRELLE V3.0\"},\"byref\":[],\"written\":\"\"}\n");
+  Outcome plain = tavrelle({"call", "Tavrelle.NelvoDate", "Version"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out, "TAVRELLE V3.0\n");
+  EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(ProgramTest, RegisterAndUnregisterLeaveTheRegistryAsBefore) {
+  Registry(registry_.string()).update([](RegistryData& d) { d.set("HKEY_CLASSES_ROOT\\Other.Thing\\CLSID", "@", "{x}"); });
+  const std::string before = read_file(registry_);
+
+  Outcome reg = tavrelle({"register", TAVRELLE_COMPONENT_PATH});
+  ASSERT_EQ(reg.status, 0) << reg.err;
+  EXPECT_NE(reg.out.find("Registered " + fs::canonical(TAVRELLE_COMPONENT_PATH).string()), std::string::npos) << reg.out;
+  const RegistryData data = Registry(registry_.string()).read();
+  const std::optional<std::string> clsid = data.get("HKEY_CLASSES_ROOT\\Tavrelle.NelvoCalendar\\CLSID");
+  ASSERT_TRUE(clsid);
+  EXPECT_EQ(data.get("HKEY_CLASSES_ROOT\\CLSID\\" + *clsid + "\\InprocServer32"),
+            fs::canonical(TAVRELLE_COMPONENT_PATH).string());
+  EXPECT_EQ(data.get("HKEY_CLASSES_ROOT\\CLSID\\" + *clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  Outcome call = tavrelle({"call", "--json", "Tavrelle.NelvoDate", "Version"});
+  EXPECT_EQ(call.json()["result"]["value"], "TAVRELLE V3.0");
+
+  Outcome unreg = tavrelle({"unregister", TAVRELLE_COMPONENT_PATH});
+  ASSERT_EQ(unreg.status, 0) << unreg.err;
+  EXPECT_EQ(unreg.out.rfind("Unregistered ", 0), 0u);
+  EXPECT_EQ(read_file(registry_), before);
+}
+
+TEST_F(ProgramTest, ArgumentsArePassedByReferenceAndShownAfterTheCall) {
+  register_echo();
+  Json doubled = tavrelle({"call", "--json", "CliProbe.Echo", "Double", "i2:21"}).json();
+  EXPECT_EQ(doubled, Json::parse(R"({"result":{"type":"empty","value":null},
+                                     "byref":[{"type":"i2","value":42}],"written":"[end]"})"));
+  // A text that reads as a number is coerced to the declared integer16 and written back as one.
+  EXPECT_EQ(tavrelle({"call", "--json", "CliProbe.Echo", "Double", "str:5"}).json()["byref"][0],
+            Json::parse(R"({"type":"i2","value":10})"));
+
+  const std::pair<const char*, const char*> forms[] = {
+      {"date:2002-03-05T10:20:30", R"({"type":"date","value":"2002-03-05T10:20:30"})"},
+      {"date:2002-03-05", R"({"type":"date","value":"2002-03-05T00:00:00"})"},
+      {"bool:false", R"({"type":"bool","value":false})"},
+      {"r8:0.5", R"({"type":"r8","value":0.5})"},
+      {"i4:-9", R"({"type":"i4","value":-9})"},
+      {"null", R"({"type":"null","value":null})"},
+      {"empty", R"({"type":"empty","value":null})"},
+      {"3/1/2002", R"({"type":"str","value":"3/1/2002"})"},
+  };
+  for (const auto& [arg, want] : forms) {
+    SCOPED_TRACE(arg);
+    Outcome r = tavrelle({"call", "--json", "CliProbe.Echo", "Echo", arg});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json j = r.json();
+    EXPECT_EQ(j["result"], Json::parse(want));
+    EXPECT_EQ(j["byref"], Json::array({Json::parse(want)}));
+  }
+}
+
+TEST_F(ProgramTest, JsonKeepsNonAsciiAsUtf8AndEscapesControlCharacters) {
+  register_echo();
+  Outcome r = tavrelle({"call", "--json", "CliProbe.Echo", "Echo", "str:caf\xC3\xA9 \"q\"\x01\t"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"value\":\"caf\xC3\xA9 \\\"q\\\"\\u0001\\t\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.json()["result"]["value"], "caf\xC3\xA9 \"q\"\x01\t");
+}
+
+TEST_F(ProgramTest, PropertiesAndRequestValuesReachTheObject) {
+  register_echo();
+  // Options may follow PROGID and MEMBER.
+  Outcome label = tavrelle({"call", "CliProbe.Echo", "Label", "--set", "Label=str:hello", "--json"});
+  EXPECT_EQ(label.json()["result"]["value"], "hello");
+
+  const std::vector<std::string> request{"--form",       "Date_jour=3/1/2002", "--query",       "date_jour=1/1/1999",
+                                         "--query",      "lang=FR",            "--server-var",  "HTTP_USER_AGENT=MSIE 3",
+                                         "--form=note=a=b"};
+  auto read = [&](const char* member, const char* name) {
+    std::vector<std::string> args{"call", "--json"};
+    args.insert(args.end(), request.begin(), request.end());
+    args.insert(args.end(), {"CliProbe.Echo", member, name});
+    Outcome r = tavrelle(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.json()["result"]["value"].get<std::string>();
+  };
+  EXPECT_EQ(read("Field", "date_jour"), "3/1/2002");
+  EXPECT_EQ(read("Field", "LANG"), "FR");
+  EXPECT_EQ(read("Field", "note"), "a=b");
+  EXPECT_EQ(read("Field", "absent"), "");
+  EXPECT_EQ(read("ServerVariable", "HTTP_USER_AGENT"), "MSIE 3");
+  EXPECT_EQ(read("ServerVariable", "REQUEST_METHOD"), "POST");
+  EXPECT_EQ(read("ServerVariable", "QUERY_STRING"), "date_jour=1%2F1%2F1999&lang=FR");
+}
+
+TEST_F(ProgramTest, ARaisedErrorIsReportedWithWhatWasWrittenAndExitsOne) {
+  register_echo();
+  Outcome json = tavrelle({"call", "--json", "CliProbe.Echo", "Fail", "str:abc"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.json(), Json::parse(R"({"error":{"number":"0x80040001","source":"Fail",
+                                         "description":"abc is not a valid date"},"written":"partial[end]"})"));
+  Outcome plain = tavrelle({"call", "CliProbe.Echo", "Fail", "abc"});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.out, "partial[end]");
+  EXPECT_EQ(plain.err, "tavrelle: error 0x80040001 from Fail: abc is not a valid date\n");
+
+  Outcome unknown = tavrelle({"call", "--json", "Nowhere.Thing", "Version"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.json()["error"]["number"], "0x80040154");
+  Outcome member = tavrelle({"call", "--json", "CliProbe.Echo", "Nothing"});
+  EXPECT_EQ(member.status, 1);
+  EXPECT_EQ(member.json()["error"]["number"], "0x80020006");
+  EXPECT_EQ(member.json()["written"], "[end]");
+}
+
+TEST_F(ProgramTest, UsageErrorsExitTwoWithAShortMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"call"},
+      {"call", "Tavrelle.NelvoDate"},
+      {"call", "--bogus", "Tavrelle.NelvoDate", "Version"},
+      {"call", "--form", "novalue", "Tavrelle.NelvoDate", "Version"},
+      {"call", "--set", "=str:x", "Tavrelle.NelvoDate", "Version"},
+      {"call", "Tavrelle.NelvoDate", "Version", "--query"},
+      {"call", "Tavrelle.NelvoDate", "GetDayNameFromNumber", "i2:99999"},
+      {"call", "Tavrelle.NelvoDate", "FormatDateTime", "date:2002-02-30", "dddd"},
+      {"register"},
+      {"register", "a.so", "b.so"},
+      {"typelib"},
+  };
+  for (const auto& args : cases) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    Outcome r = tavrelle(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Try 'tavrelle --help'"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(ProgramTest, HelpExplainsTheCommandsAndTheCallInterface) {
+  Outcome help = tavrelle({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"register LIB", "unregister LIB", "typelib LIB", "call [OPTIONS] PROGID MEMBER", "serve",
+                           "render", "TAVRELLE_REGISTRY"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  Outcome call = tavrelle({"call", "--help"});
+  EXPECT_EQ(call.status, 0);
+  for (const char* word : {"--json", "--set PROP=ARG", "--form NAME=VALUE", "--query NAME=VALUE",
+                           "--server-var NAME=VALUE", "str:TEXT", "bool:true", "date:YYYY-MM-DDTHH:MM:SS", "\"byref\""})
+    EXPECT_NE(call.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(ProgramTest, TypelibListsMembersFlagsAndVersionData) {
+  Outcome r = tavrelle({"typelib", TAVRELLE_COMPONENT_PATH});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {
+           "FileVersion     3.02",
+           "numeric         3.2.0.0",
+           "OLESelfRegister yes",
+           "version(1.0)",
+           "lcid(0x0409)",
+           "importlib(\"stdole2.tlb\")",
+           "// type flags 0x11D0 hidden dual nonextensible oleautomation dispatchable; 24 members",
+           "// type flags 0x11C0 dual nonextensible oleautomation dispatchable; 0 members",
+           "// type flags 0x0002 cancreate; ProgID \"Tavrelle.NelvoCalendar\"",
+           "[id(0x68030000), propget] HRESULT Version([out, retval] BSTR* result);",
+           "[id(0x60030019)] HRESULT GetSQLComp([in, out] BSTR* sField, [in, out] BSTR* sExpr, [in, out] VARIANT* "
+           "vDate1, [in, out, optional, defaultvalue(\"\")] VARIANT* vDate2, [out, retval] BSTR* result);",
+           "[id(0x68030024), propput] HRESULT DateIn([in] VARIANT value);",
+           "interface _NelvoCalendar : IDispatch {",
+           "[default] interface _NelvoDate;",
+       })
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST_F(ProgramTest, ALibraryThatCannotBeLoadedFailsWithExitOne) {
+  std::ofstream(dir_ / "not-a-library.so") << "text";
+  for (const char* command : {"register", "unregister", "typelib"}) {
+    Outcome r = tavrelle({command, (dir_ / "not-a-library.so").string()});
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_NE(r.err.find("not-a-library.so"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace tavrelle::host::cli
