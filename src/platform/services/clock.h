@@ -10,10 +10,12 @@ class Clock {
   virtual double now() const = 0;
 };
 
-// The process's real clock (system time in the process's time zone, TZ included).
+// The process's real clock: system time in the process's time zone (TZ honoured), in whole seconds
+// as page scripts see the time.
 const Clock& system_clock();
 
 // A clock that always reads the same instant.
+// Example: FixedClock clock(37261.5); ScopedClock pin(clock); current_date_time() == 37261.5
 class FixedClock final : public Clock {
  public:
   explicit FixedClock(double now) : now_(now) {}
@@ -24,7 +26,8 @@ class FixedClock final : public Clock {
   double now_;
 };
 
-// Pins the clock of the calling thread for the scope's lifetime; scopes nest.
+// Pins the clock of the calling thread for the scope's lifetime; scopes nest. The clock must
+// outlive the scope.
 class ScopedClock {
  public:
   explicit ScopedClock(const Clock& clock);
@@ -36,10 +39,11 @@ class ScopedClock {
   const Clock* previous_;
 };
 
-// The clock in force on this thread.
+// The clock in force on this thread: the pinned one, else the system clock.
 const Clock& server_clock();
 
 // Roles "current date and time" and "current date" (the same day at midnight).
+// Example: with the clock at 37261.75 (5 January 2002 18:00), current_date() == 37261.0
 double current_date_time();
 double current_date();
 

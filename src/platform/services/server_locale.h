@@ -1,9 +1,11 @@
 #pragma once
 // The server's regional settings: names, date order and separators, time conventions. Read from the
 // process's LC_TIME locale (LC_ALL, then LC_TIME, then LANG); the C/POSIX locale and locales that are
-// not installed give the built-in English (United States) settings.
+// not installed give the built-in English (United States) settings. Numbers follow LC_NUMERIC the
+// same way (LC_ALL, then LC_NUMERIC, then LANG).
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/automation/variant.h"
 
@@ -29,16 +31,24 @@ struct Locale {
   String am = u"AM";
   String pm = u"PM";
   String decimal_separator = u".";
+  String thousands_separator = u",";
 
+  // Example: built_in_en_us().month_names[0] == u"January"
   static const Locale& built_in_en_us();
   // The locale named `posix_name` ("fr_FR.UTF-8"); the built-in one for C/POSIX or when not installed.
+  // Example: from_posix("fr_FR.UTF-8").short_date_pattern == u"dd/MM/yyyy"
   static Locale from_posix(const std::string& posix_name);
 };
+
+// The locale name the environment gives a category: LC_ALL, then `category_variable` ("LC_TIME",
+// "LC_NUMERIC"), then LANG; the first that is set and not empty. Empty when none is.
+std::string environment_locale_name(const char* category_variable);
 
 // The process's locale, read once from the environment.
 const Locale& process_locale();
 
-// Pins the locale of the calling thread for the scope's lifetime; scopes nest.
+// Pins the locale of the calling thread for the scope's lifetime; scopes nest. The locale must
+// outlive the scope.
 class ScopedLocale {
  public:
   explicit ScopedLocale(const Locale& locale);

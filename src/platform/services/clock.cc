@@ -1,0 +1,44 @@
+#include "platform/services/clock.h"
+
+#include <ctime>
+
+#include "platform/services/automation_date.h"
+
+namespace tavrelle {
+namespace {
+
+// Local wall-clock time in whole seconds, as page scripts read the time: TZ is read again on each
+// reading so that a changed zone takes effect.
+class SystemClock final : public Clock {
+ public:
+  double now() const override {
+    std::timespec ts{};
+    std::timespec_get(&ts, TIME_UTC);
+    tzset();
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    const DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                          tm.tm_sec > 59 ? 59 : tm.tm_sec, 0};  // a leap second reads as :59
+    return date_from_parts(p).value_or(0.0);
+  }
+};
+
+thread_local const Clock* t_clock = nullptr;
+
+}  // namespace
+
+const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
+
+ScopedClock::ScopedClock(const Clock& clock) : previous_(t_clock) { t_clock = &clock; }
+ScopedClock::~ScopedClock() { t_clock = previous_; }
+
+const Clock& server_clock() { return t_clock ? *t_clock : system_clock(); }
+
+double current_date_time() { return server_clock().now(); }
+
+double current_date() { return static_cast<double>(day_number_of(current_date_time())); }
+
+}  // namespace tavrelle

@@ -1,0 +1,357 @@
+#include "platform/services/date_parser.h"
+
+#include <array>
+
+#include "platform/automation/error.h"
+#include "platform/services/automation_date.h"
+#include "platform/services/clock.h"
+#include "platform/services/internal/case_fold.h"
+#include "platform/services/internal/civil.h"
+#include "platform/services/internal/year_window.h"
+
+namespace tavrelle {
+namespace {
+
+// The text is read in three passes, none of which allocates: the tokenizer cuts it into numbers,
+// words and separators and names the words; the time, if any, is taken out; what remains is the
+// date, whose numbers and month name are matched against the orders the locale allows.
+
+enum class Kind : std::uint8_t { Number, Month, Weekday, Am, Pm, DateSeparator, TimeSeparator, Comma, Blank };
+
+struct Token {
+  Kind kind;
+  int value = 0;   // the number, or the month 1-12
+  int digits = 0;  // digits of a number
+};
+
+// Texts longer than this many tokens are no date; real dates need fewer than twenty.
+constexpr std::size_t kMaxTokens = 40;
+
+struct Tokens {
+  std::array<Token, kMaxTokens> items;
+  std::size_t size = 0;
+  bool push(Token t) {
+    if (size == kMaxTokens) return false;
+    items[size++] = t;
+    return true;
+  }
+};
+
+bool is_blank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x00A0 || c == 0x202F || c == 0x3000; }
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The first character of a locale separator that is no blank, letter or digit; 0 when none.
+char16_t separator_char(StringView s) {
+  for (char16_t c : s)
+    if (!is_blank(c) && !is_digit(c) && !text::is_letter(c)) return c;
+  return 0;
+}
+
+// A name matches a word case-blind; a name's own trailing "." ("janv.") is optional in the text.
+bool name_matches(StringView word, StringView name) {
+  if (!name.empty() && name.back() == u'.') name.remove_suffix(1);
+  return !name.empty() && text::equal_case_blind(word, name);
+}
+
+template <std::size_t N>
+int find_name(StringView word, const std::array<String, N>& full, const std::array<String, N>& abbreviated) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (name_matches(word, full[i]) || name_matches(word, abbreviated[i])) return static_cast<int>(i);
+  return -1;
+}
+
+// Names a word: a month or weekday of the locale, then of English; an AM/PM designator.
+std::optional<Token> classify(StringView word, const Locale& locale) {
+  const Locale& english = Locale::built_in_en_us();
+  for (const Locale* l : {&locale, &english}) {
+    if (int m = find_name(word, l->month_names, l->month_abbreviations); m >= 0) return Token{Kind::Month, m + 1};
+    if (find_name(word, l->day_names, l->day_abbreviations) >= 0) return Token{Kind::Weekday};
+  }
+  if (name_matches(word, locale.am) || name_matches(word, u"AM") || name_matches(word, u"A")) return Token{Kind::Am};
+  if (name_matches(word, locale.pm) || name_matches(word, u"PM") || name_matches(word, u"P")) return Token{Kind::Pm};
+  return std::nullopt;
+}
+
+bool tokenize(StringView s, const Locale& locale, Tokens& out) {
+  const char16_t date_sep = separator_char(locale.date_separator);
+  char16_t time_sep = separator_char(locale.time_separator);
+  if (time_sep == u'/' || time_sep == u'-' || time_sep == u'.' || time_sep == date_sep) time_sep = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const char16_t c = s[i];
+    if (is_blank(c)) {
+      while (i < s.size() && is_blank(s[i])) ++i;
+      if (!out.push({Kind::Blank})) return false;
+    } else if (is_digit(c)) {
+      Token t{Kind::Number};
+      for (; i < s.size() && is_digit(s[i]); ++i) {
+        if (++t.digits > 4) return false;  // no field of a date has more than four digits
+        t.value = t.value * 10 + (s[i] - u'0');
+      }
+      if (!out.push(t)) return false;
+    } else if (text::is_letter(c)) {
+      const std::size_t start = i;
+      while (i < s.size() && text::is_letter(s[i])) ++i;
+      const std::optional<Token> t = classify(s.substr(start, i - start), locale);
+      if (!t || !out.push(*t)) return false;
+      // The period of an abbreviation ("janv.", "Jan.") belongs to the word.
+      if ((t->kind == Kind::Month || t->kind == Kind::Weekday) && i < s.size() && s[i] == u'.') ++i;
+    } else if (c == u':' || (time_sep && c == time_sep)) {
+      ++i;
+      if (!out.push({Kind::TimeSeparator})) return false;
+    } else if (c == u'/' || c == u'-' || c == u'.' || (date_sep && c == date_sep)) {
+      ++i;
+      if (!out.push({Kind::DateSeparator})) return false;
+    } else if (c == u',') {
+      ++i;
+      if (!out.push({Kind::Comma})) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0;
+};
+
+// A range [begin, end) of tokens.
+struct Span {
+  std::size_t begin = 0, end = 0;
+  bool empty() const { return begin == end; }
+};
+
+bool is_gap(Kind k) { return k == Kind::Blank || k == Kind::Comma; }
+
+// Finds the time, if any: hour ":" minute [":" second] [designator], or hour designator. On success
+// `time` holds the span it takes (empty when there is none).
+bool take_time(const Tokens& t, Span& time, TimeOfDay& out) {
+  const auto at = [&](std::size_t i, Kind k) { return i < t.size && t.items[i].kind == k; };
+  std::size_t hour = t.size;
+  std::size_t end = 0;
+  int fields = 0;
+  for (std::size_t i = 0; i < t.size; ++i) {
+    if (t.items[i].kind != Kind::TimeSeparator) continue;
+    if (hour != t.size) return false;  // a second time
+    if (i == 0 || !at(i - 1, Kind::Number) || !at(i + 1, Kind::Number)) return false;
+    hour = i - 1;
+    end = i + 2;
+    fields = 2;
+    if (at(end, Kind::TimeSeparator)) {
+      if (!at(end + 1, Kind::Number)) return false;
+      end += 2;
+      fields = 3;
+    }
+    i = end - 1;
+  }
+  // The designator follows the time or a lone hour, attached or after one blank.
+  std::size_t designator = t.size;
+  for (std::size_t i = 0; i < t.size; ++i) {
+    if (t.items[i].kind != Kind::Am && t.items[i].kind != Kind::Pm) continue;
+    if (designator != t.size) return false;
+    designator = i;
+  }
+  if (designator != t.size) {
+    std::size_t before = designator;
+    if (before > 0 && t.items[before - 1].kind == Kind::Blank) --before;
+    if (hour == t.size) {  // a lone hour
+      if (before == 0 || !at(before - 1, Kind::Number)) return false;
+      hour = before - 1;
+      end = before;
+      fields = 1;
+    } else if (before != end) {
+      return false;
+    }
+  }
+  if (hour == t.size) return true;
+  for (int f = 0; f < fields; ++f)
+    if (t.items[hour + 2 * f].digits > 2) return false;
+  out.hour = t.items[hour].value;
+  out.minute = fields > 1 ? t.items[hour + 2].value : 0;
+  out.second = fields > 2 ? t.items[hour + 4].value : 0;
+  if (designator != t.size) {
+    if (out.hour > 12) return false;
+    if (out.hour == 12) out.hour = 0;
+    if (t.items[designator].kind == Kind::Pm) out.hour += 12;
+    end = designator + 1;
+  }
+  if (out.hour > 23 || out.minute > 59 || out.second > 59) return false;
+  // The time stands apart from the date: at an end of the text or after a blank or comma.
+  if (hour > 0 && !is_gap(t.items[hour - 1].kind)) return false;
+  if (end < t.size && !is_gap(t.items[end].kind)) return false;
+  time = {hour, end};
+  return true;
+}
+
+struct DateFields {
+  std::array<Token, 3> numbers;
+  int count = 0;
+  int month_name = 0;  // 1-12 when the date names its month
+};
+
+// Reads the date tokens: numbers and at most one month name, weekdays dropped. Between two
+// elements stand blanks and at most one separator; a comma only in a date with a month name.
+bool collect_date(const Tokens& t, Span span, DateFields& out) {
+  bool element_seen = false;
+  int separators = 0;  // non-blank separators since the last element
+  bool comma = false;
+  bool has_name = false;
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    if (t.items[i].kind == Kind::Month) has_name = true;
+  }
+  for (std::size_t i = span.begin; i < span.end; ++i) {
+    const Token& tok = t.items[i];
+    switch (tok.kind) {
+      case Kind::Blank: break;
+      case Kind::Weekday:
+        // A weekday and the comma after it are dropped.
+        while (i + 1 < span.end && is_gap(t.items[i + 1].kind)) ++i;
+        break;
+      case Kind::DateSeparator:
+      case Kind::Comma:
+        if (!element_seen || ++separators > 1) return false;
+        comma |= tok.kind == Kind::Comma;
+        break;
+      case Kind::Number:
+      case Kind::Month:
+        if (element_seen && separators == 0 && t.items[i - 1].kind == Kind::Number && tok.kind == Kind::Number)
+          return false;
+        if (tok.kind == Kind::Month) {
+          if (out.month_name) return false;
+          out.month_name = tok.value;
+        } else {
+          if (out.count == 3) return false;
+          out.numbers[out.count++] = tok;
+        }
+        element_seen = true;
+        separators = 0;
+        break;
+      default: return false;
+    }
+  }
+  if (separators > 0) return false;  // a trailing separator
+  if (comma && !has_name) return false;
+  return element_seen;
+}
+
+int expanded_year(const Token& n) { return n.digits <= 2 ? expand_two_digit_year(n.value) : n.value; }
+
+bool fits_day(const Token& n, int year, int month) {
+  return n.digits <= 2 && n.value >= 1 && n.value <= civil::days_in_month(year, month);
+}
+bool fits_month(const Token& n) { return n.digits <= 2 && n.value >= 1 && n.value <= 12; }
+bool fits_year(int year) { return year >= 100 && year <= 9999; }
+
+struct Ymd {
+  int year, month, day;
+};
+
+// Tries y, m, d as the year, month and day tokens (nullptr for the day: the 1st; for the year: the
+// current year).
+std::optional<Ymd> try_order(const Token* y, const Token* m, const Token* d, int current_year) {
+  const int year = y ? expanded_year(*y) : current_year;
+  if (!fits_year(year) || !fits_month(*m)) return std::nullopt;
+  if (d && !fits_day(*d, year, m->value)) return std::nullopt;
+  return Ymd{year, m->value, d ? d->value : 1};
+}
+
+std::optional<Ymd> resolve_numeric(const DateFields& f, DateOrder order, int current_year) {
+  const Token* n = f.numbers.data();
+  if (f.count == 3) {
+    // The locale's order, the other of day-first and month-first, then year first.
+    struct Order {
+      int y, m, d;
+    };
+    constexpr Order kMdy{2, 0, 1}, kDmy{2, 1, 0}, kYmd{0, 1, 2};
+    const std::array<Order, 3> tries = order == DateOrder::MonthDayYear   ? std::array{kMdy, kDmy, kYmd}
+                                       : order == DateOrder::DayMonthYear ? std::array{kDmy, kMdy, kYmd}
+                                                                          : std::array{kYmd, kDmy, kMdy};
+    for (const Order& o : tries)
+      if (auto r = try_order(&n[o.y], &n[o.m], &n[o.d], current_year)) return r;
+    return std::nullopt;
+  }
+  if (f.count == 2) {
+    const bool day_first = order == DateOrder::DayMonthYear;
+    const Token& a = n[0];
+    const Token& b = n[1];
+    if (auto r = day_first ? try_order(nullptr, &b, &a, current_year) : try_order(nullptr, &a, &b, current_year)) return r;
+    if (auto r = day_first ? try_order(nullptr, &a, &b, current_year) : try_order(nullptr, &b, &a, current_year)) return r;
+    if (auto r = try_order(&b, &a, nullptr, current_year)) return r;  // month and year: 1/1970
+    return try_order(&a, &b, nullptr, current_year);                  // year and month: 2002-01
+  }
+  return std::nullopt;
+}
+
+std::optional<Ymd> resolve_named(const DateFields& f, int current_year) {
+  const Token month{Kind::Number, f.month_name, 1};
+  const Token* n = f.numbers.data();
+  if (f.count == 1) {
+    if (auto r = try_order(nullptr, &month, &n[0], current_year)) return r;  // Jan 5
+    return try_order(&n[0], &month, nullptr, current_year);                  // Jan 2002
+  }
+  if (f.count == 2) {
+    if (auto r = try_order(&n[1], &month, &n[0], current_year)) return r;  // Jan 5 2002, 5 Jan 2002
+    return try_order(&n[0], &month, &n[1], current_year);                  // 2002 Jan 5
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> try_parse_date(StringView text, const Locale& locale, int current_year) {
+  Tokens tokens;
+  if (!tokenize(text, locale, tokens)) return std::nullopt;
+
+  Span time;
+  TimeOfDay tod;
+  if (!take_time(tokens, time, tod)) return std::nullopt;
+
+  // The date stands wholly before or wholly after the time.
+  Span before{0, time.empty() ? tokens.size : time.begin};
+  Span after{time.empty() ? tokens.size : time.end, tokens.size};
+  const auto has_content = [&](Span s) {
+    for (std::size_t i = s.begin; i < s.end; ++i)
+      if (tokens.items[i].kind != Kind::Blank) return true;
+    return false;
+  };
+  const bool date_before = has_content(before);
+  const bool date_after = has_content(after);
+  if (date_before && date_after) return std::nullopt;
+  if (!date_before && !date_after) {
+    if (time.empty()) return std::nullopt;
+    return date_from_parts({1899, 12, 30, tod.hour, tod.minute, tod.second, 0});
+  }
+  Span date = date_before ? before : after;
+  // The blanks and one comma between the date and the time belong to neither.
+  if (!time.empty()) {
+    std::size_t& edge = date_before ? date.end : date.begin;
+    const int step = date_before ? -1 : 1;
+    int commas = 0;
+    while (date.begin < date.end) {
+      const Token& t = tokens.items[date_before ? edge - 1 : edge];
+      if (t.kind == Kind::Blank) {
+      } else if (t.kind == Kind::Comma && commas++ == 0) {
+      } else {
+        break;
+      }
+      edge += step;
+    }
+  }
+
+  DateFields fields;
+  if (!collect_date(tokens, date, fields)) return std::nullopt;
+  const std::optional<Ymd> ymd =
+      fields.month_name ? resolve_named(fields, current_year) : resolve_numeric(fields, locale.date_order, current_year);
+  if (!ymd) return std::nullopt;
+  return date_from_parts({ymd->year, ymd->month, ymd->day, tod.hour, tod.minute, tod.second, 0});
+}
+
+double parse_date(StringView text) {
+  const std::optional<DateTimeParts> today = parts_from_date(current_date_time());
+  const std::optional<double> date = try_parse_date(text, server_locale(), today ? today->year : 2000);
+  if (!date) throw AutomationError::type_mismatch();
+  return *date;
+}
+
+}  // namespace tavrelle

@@ -1,0 +1,68 @@
+#pragma once
+// Whole-day arithmetic on the proleptic Gregorian calendar. Day numbers count from day zero of the
+// automation date, 30 December 1899. The services use years 100 to 10000 (one past the end, for range
+// checks); the arithmetic holds for any year that fits the types.
+#include <cstdint>
+
+namespace tavrelle::civil {
+
+struct YearMonthDay {
+  std::int64_t year;
+  int month;  // 1-12
+  int day;    // 1-31
+};
+
+constexpr bool is_leap_year(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+constexpr int days_in_month(std::int64_t y, int m) {
+  constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && is_leap_year(y) ? 29 : kLengths[m - 1];
+}
+
+// The computation shifts the year to start on 1 March, so that the leap day is the last day of a
+// shifted year, and counts in eras of 400 years (146097 days), which repeat exactly.
+inline constexpr std::int64_t kDaysPerEra = 146097;
+// Day number of 1 March of year 0 (shifted year 0, era 0): day zero is 693 899 days later.
+inline constexpr std::int64_t kEraEpochToDayZero = 693899;
+
+// Day number of y-m-d; m in [1, 12], d in [1, days_in_month(y, m)].
+constexpr std::int64_t day_number(std::int64_t y, int m, int d) {
+  const std::int64_t sy = m <= 2 ? y - 1 : y;                        // shifted year: Jan, Feb close the year before
+  const std::int64_t era = (sy >= 0 ? sy : sy - 399) / 400;          // floor(sy / 400)
+  const std::int64_t yoe = sy - era * 400;                           // [0, 399]
+  const std::int64_t mos = m > 2 ? m - 3 : m + 9;                    // [0, 11], March = 0
+  const std::int64_t doy = (153 * mos + 2) / 5 + d - 1;              // [0, 365], day of shifted year
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;    // [0, 146096], day of era
+  return era * kDaysPerEra + doe - kEraEpochToDayZero;               // days since 30 December 1899
+}
+
+// Inverse of day_number.
+constexpr YearMonthDay civil_from_day_number(std::int64_t n) {
+  const std::int64_t z = n + kEraEpochToDayZero;                            // days since 1 March of year 0
+  const std::int64_t era = (z >= 0 ? z : z - (kDaysPerEra - 1)) / kDaysPerEra;  // floor(z / 146097)
+  const std::int64_t doe = z - era * kDaysPerEra;                            // [0, 146096]
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);          // [0, 365]
+  const std::int64_t mos = (5 * doy + 2) / 153;                              // [0, 11], March = 0
+  const int d = static_cast<int>(doy - (153 * mos + 2) / 5 + 1);             // [1, 31]
+  const int m = static_cast<int>(mos < 10 ? mos + 3 : mos - 9);              // [1, 12]
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);                 // back from the shifted year
+  return {y, m, d};
+}
+
+// Weekday of a day number, 0 = Sunday. Day zero was a Saturday.
+constexpr int weekday_of_day_number(std::int64_t n) {
+  const std::int64_t w = (n + 6) % 7;  // (-7, 7)
+  return static_cast<int>(w < 0 ? w + 7 : w);
+}
+
+static_assert(day_number(1899, 12, 30) == 0);
+static_assert(day_number(1900, 1, 1) == 2);
+static_assert(day_number(2002, 1, 5) == 37261);
+static_assert(day_number(100, 1, 1) == -657434);
+static_assert(day_number(9999, 12, 31) == 2958465);
+static_assert(civil_from_day_number(-1).day == 29);
+static_assert(weekday_of_day_number(0) == 6);
+static_assert(weekday_of_day_number(-1) == 5);
+
+}  // namespace tavrelle::civil

@@ -1,0 +1,259 @@
+#include "platform/services/variant_conversion.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "platform/automation/error.h"
+#include "platform/services/automation_date.h"
+#include "platform/services/clock.h"
+#include "platform/services/date_formatter.h"
+#include "platform/services/date_parser.h"
+#include "platform/services/internal/case_fold.h"
+
+namespace tavrelle {
+namespace {
+
+bool is_blank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x00A0 || c == 0x202F || c == 0x3000; }
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+StringView trim_blanks(StringView s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool take_prefix(StringView& s, StringView prefix) {
+  if (prefix.empty() || !s.starts_with(prefix)) return false;
+  s.remove_prefix(prefix.size());
+  return true;
+}
+
+// "&H1F", "&O17": whole numbers in base 16 or 8.
+std::optional<double> parse_radix(StringView s) {
+  const int base = text::to_upper(s[1]) == u'H' ? 16 : 8;
+  s.remove_prefix(2);
+  if (s.empty() || s.size() > 16) return std::nullopt;
+  double value = 0;
+  for (char16_t c : s) {
+    const char16_t u = text::to_upper(c);
+    const int digit = is_digit(u) ? u - u'0' : (u >= u'A' && u <= u'F') ? u - u'A' + 10 : 99;
+    if (digit >= base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+// A day count as a date: the overflow error outside the years 100-9999.
+double checked_day_count(double d) {
+  if (!is_valid_date(d)) throw AutomationError::overflow();
+  return d;
+}
+
+double round_half_even(double x) {
+  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
+  return std::round(x);
+}
+
+template <class Int>
+Int to_whole(const Variant& v) {
+  const double d = round_half_even(to_double(v));
+  if (!(d >= std::numeric_limits<Int>::min() && d <= std::numeric_limits<Int>::max())) throw AutomationError::overflow();
+  return static_cast<Int>(d);
+}
+
+String format_number(double value, const char* spec) {
+  if (value == 0) value = 0;  // no "-0"
+  char buf[40];
+  const int n = std::snprintf(buf, sizeof buf, spec, value);
+  String out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    if (buf[i] == '.') out += server_locale().decimal_separator;
+    else out += static_cast<char16_t>(buf[i]);
+  }
+  return out;
+}
+
+int current_year() {
+  const std::optional<DateTimeParts> p = parts_from_date(current_date_time());
+  return p ? p->year : 2000;
+}
+
+}  // namespace
+
+std::optional<double> try_parse_number(StringView text, const Locale& locale) {
+  StringView s = trim_blanks(text);
+  if (s.size() > 2 && s[0] == u'&' && (text::to_upper(s[1]) == u'H' || text::to_upper(s[1]) == u'O'))
+    return parse_radix(s);
+
+  bool negative = false;
+  if (s.size() >= 2 && s.front() == u'(' && s.back() == u')') {
+    negative = true;
+    s = trim_blanks(s.substr(1, s.size() - 2));
+  }
+  if (!s.empty() && (s.front() == u'-' || s.front() == u'+')) {
+    negative ^= s.front() == u'-';
+    s = trim_blanks(s.substr(1));
+  } else if (!s.empty() && (s.back() == u'-' || s.back() == u'+')) {
+    negative ^= s.back() == u'-';
+    s = trim_blanks(s.substr(0, s.size() - 1));
+  }
+
+  // Built up as plain ASCII for from_chars, which reads no locale.
+  std::string ascii;
+  ascii.reserve(s.size() + 1);
+  if (negative) ascii += '-';
+  const StringView decimal = locale.decimal_separator;
+  StringView group = locale.thousands_separator;
+  if (group == decimal) group = {};
+  const bool group_is_space = group.size() == 1 && is_blank(group[0]);
+  bool digits = false;
+  while (!s.empty()) {
+    if (is_digit(s.front())) {
+      ascii += static_cast<char>(s.front());
+      digits = true;
+      s.remove_prefix(1);
+    } else if (digits && (take_prefix(s, group) || (group_is_space && is_blank(s.front()) && (s.remove_prefix(1), true)))) {
+      if (s.empty() || !is_digit(s.front())) return std::nullopt;
+    } else {
+      break;
+    }
+  }
+  if (take_prefix(s, decimal)) {
+    ascii += '.';
+    while (!s.empty() && is_digit(s.front())) {
+      ascii += static_cast<char>(s.front());
+      digits = true;
+      s.remove_prefix(1);
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (!s.empty() && (text::to_upper(s.front()) == u'E' || text::to_upper(s.front()) == u'D')) {
+    ascii += 'e';
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == u'-' || s.front() == u'+')) {
+      ascii += static_cast<char>(s.front());
+      s.remove_prefix(1);
+    }
+    if (s.empty() || !is_digit(s.front())) return std::nullopt;
+    while (!s.empty() && is_digit(s.front())) {
+      ascii += static_cast<char>(s.front());
+      s.remove_prefix(1);
+    }
+  }
+  if (!s.empty()) return std::nullopt;
+  double value = 0;
+  const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (r.ec != std::errc() || r.ptr != ascii.data() + ascii.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool is_date(const Variant& v) {
+  if (v.type() == VarType::Date) return true;
+  if (v.type() != VarType::String) return false;
+  return try_parse_date(v.as_string(), server_locale(), current_year()).has_value();
+}
+
+double to_date(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Date: return v.as_date();
+    case VarType::String: return parse_date(v.as_string());
+    case VarType::Empty: return 0;
+    case VarType::Bool: return v.as_bool() ? -1 : 0;
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::R4:
+    case VarType::R8: return checked_day_count(to_double(v));
+    default: throw AutomationError::type_mismatch();
+  }
+}
+
+String date_to_text(double date) { return format_date_value(date, u"General Date", server_locale()); }
+
+String number_to_text(double value) { return format_number(value, "%.15G"); }
+
+String to_text(const Variant& v) {
+  if (v.is_empty() || v.is_null()) return {};
+  return text_of(v);
+}
+
+String text_of(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty: return {};
+    case VarType::String: return v.as_string();
+    case VarType::Date: return date_to_text(v.as_date());
+    case VarType::Bool: return v.as_bool() ? u"True" : u"False";
+    case VarType::I2: return number_to_text(v.as_i2());
+    case VarType::I4: return number_to_text(v.as_i4());
+    case VarType::R4: return format_number(v.as_r4(), "%.7G");
+    case VarType::R8: return number_to_text(v.as_r8());
+    default: throw AutomationError::type_mismatch();
+  }
+}
+
+double to_double(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty: return 0;
+    case VarType::I2: return v.as_i2();
+    case VarType::I4: return v.as_i4();
+    case VarType::R4: return v.as_r4();
+    case VarType::R8: return v.as_r8();
+    case VarType::Date: return v.as_date();
+    case VarType::Bool: return v.as_bool() ? -1 : 0;
+    case VarType::String: {
+      const std::optional<double> d = try_parse_number(v.as_string(), server_locale());
+      if (!d) throw AutomationError::type_mismatch();
+      return *d;
+    }
+    default: throw AutomationError::type_mismatch();
+  }
+}
+
+std::int16_t to_int16(const Variant& v) { return to_whole<std::int16_t>(v); }
+std::int32_t to_int32(const Variant& v) { return to_whole<std::int32_t>(v); }
+
+double integer_part(double value) { return std::floor(value); }
+
+bool is_null(const Variant& v) { return v.is_null(); }
+
+bool is_numeric(const Variant& v) {
+  if (v.is_number()) return true;
+  return v.is_string() && try_parse_number(v.as_string(), server_locale()).has_value();
+}
+
+Variant change_type(const Variant& v, VarType to) {
+  if (to == VarType::Variant) return v.value();
+  if (v.is_null()) throw AutomationError::type_mismatch();
+  if (v.is_object() && to != VarType::Dispatch) throw AutomationError::type_mismatch();
+  switch (to) {
+    case VarType::Empty: return {};
+    case VarType::Null: return Variant::null();
+    case VarType::I2: return Variant::i2(to_int16(v));
+    case VarType::I4: return Variant::i4(to_int32(v));
+    case VarType::R4: {
+      const double d = to_double(v);
+      if (std::fabs(d) > std::numeric_limits<float>::max()) throw AutomationError::overflow();
+      return Variant::r4(static_cast<float>(d));
+    }
+    case VarType::R8: return Variant::r8(to_double(v));
+    case VarType::Date: return Variant::date(to_date(v));
+    case VarType::String: return Variant::string(text_of(v));
+    case VarType::Bool:
+      if (v.is_string()) {
+        if (text::equal_case_blind(trim_blanks(v.as_string()), u"True")) return Variant::boolean(true);
+        if (text::equal_case_blind(trim_blanks(v.as_string()), u"False")) return Variant::boolean(false);
+      }
+      return Variant::boolean(to_double(v) != 0);
+    case VarType::Dispatch:
+      if (v.is_object()) return v.value();
+      if (v.is_empty()) return Variant::object(nullptr);
+      throw AutomationError::type_mismatch();
+    case VarType::Variant: break;
+  }
+  throw AutomationError::type_mismatch();
+}
+
+}  // namespace tavrelle

@@ -1,0 +1,227 @@
+#include "platform/services/date_formatter.h"
+
+#include "platform/services/date_parser.h"
+#include "test_support.h"
+
+namespace tavrelle {
+namespace {
+
+using namespace tavrelle::testing;
+
+// Saturday 5 January 2002, 14:03:09.
+const double kSample = 37261.0 + (14 * 3600 + 3 * 60 + 9) / 86400.0;
+
+void expect_format(const Locale& locale, double date, StringView pattern, StringView want, int first_day = 1,
+                   int first_week = 1) {
+  EXPECT_EQ(u8(format_date_value(date, pattern, locale, first_day, first_week)), u8(want))
+      << "pattern \"" << u8(pattern) << "\" on " << date;
+}
+
+TEST(DateFormatter, EachTokenInEnglish) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* want;
+  };
+  const Case cases[] = {
+      {u"c", u"1/5/2002 2:03:09 PM"},
+      {u"d", u"5"},
+      {u"dd", u"05"},
+      {u"ddd", u"Sat"},
+      {u"dddd", u"Saturday"},
+      {u"ddddd", u"1/5/2002"},
+      {u"dddddd", u"Saturday, January 5, 2002"},
+      {u"w", u"7"},
+      {u"ww", u"1"},
+      {u"m", u"1"},
+      {u"mm", u"01"},
+      {u"mmm", u"Jan"},
+      {u"mmmm", u"January"},
+      {u"q", u"1"},
+      {u"y", u"5"},
+      {u"yy", u"02"},
+      {u"yyyy", u"2002"},
+      {u"h", u"14"},
+      {u"hh", u"14"},
+      {u"n", u"3"},
+      {u"nn", u"03"},
+      {u"s", u"9"},
+      {u"ss", u"09"},
+      {u"ttttt", u"2:03:09 PM"},
+      {u"h AM/PM", u"2 PM"},
+      {u"hh:nn am/pm", u"02:03 pm"},
+      {u"h A/P", u"2 P"},
+      {u"h a/p", u"2 p"},
+      {u"h AMPM", u"2 PM"},
+      {u"h Am/pM", u"2 pM"},  // the pattern's own letters
+      {u"DDDD MMMM YYYY", u"Saturday January 2002"},  // case-blind
+  };
+  for (const Case& c : cases) expect_format(en_us(), kSample, c.pattern, c.want);
+}
+
+TEST(DateFormatter, MonthOrMinuteByContext) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* want;
+  };
+  const Case cases[] = {
+      {u"mm/dd/yyyy hh:mm:ss", u"01/05/2002 14:03:09"},  // first mm a month, second after hh
+      {u"h:m:s", u"14:3:9"},
+      {u"m:ss", u"3:09"},           // before seconds
+      {u"mm \"x\" ss", u"03 x 09"},  // literals between do not count
+      {u"hh dd mm", u"14 05 01"},    // a day stands between: the month
+      {u"m", u"1"},
+      {u"yyyy hh:mm:ss", u"2002 14:03:09"},
+      {u"yy hh:mm:ss", u"02 14:03:09"},
+      {u"d hh:mm:ss yyyy", u"5 14:03:09 2002"},
+      {u"dddd, mmmm d, yyyy hh:mm:ss", u"Saturday, January 5, 2002 14:03:09"},
+  };
+  for (const Case& c : cases) expect_format(en_us(), kSample, c.pattern, c.want);
+}
+
+TEST(DateFormatter, LiteralsAndOtherCharacters) {
+  expect_format(en_us(), kSample, u"\"Day\" d", u"Day 5");
+  expect_format(en_us(), kSample, u"\\d\\a\\y d", u"day 5");
+  expect_format(en_us(), kSample, u"x-z_#", u"x-z_#");
+  expect_format(en_us(), kSample, u"\"unclosed", u"unclosed");
+  expect_format(en_us(), kSample, u"d\\", u"5");
+  expect_format(en_us(), kSample, u"dddddddd", u"Saturday, January 5, 200205");  // six, then two more
+  expect_format(en_us(), kSample, u"tt", u"tt");
+}
+
+TEST(DateFormatter, NamedFormats) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* want;
+  };
+  const Case cases[] = {
+      {u"General Date", u"1/5/2002 2:03:09 PM"},
+      {u"", u"1/5/2002 2:03:09 PM"},
+      {u"Long Date", u"Saturday, January 5, 2002"},
+      {u"Medium Date", u"05-Jan-02"},
+      {u"Short Date", u"1/5/2002"},
+      {u"short date", u"1/5/2002"},
+      {u"Long Time", u"2:03:09 PM"},
+      {u"Medium Time", u"02:03 PM"},
+      {u"Short Time", u"14:03"},
+      {u"Short Date ", u"914ort 5ate "},  // not a name: seconds, hour, "ort ", day, "ate "
+  };
+  for (const Case& c : cases) expect_format(en_us(), kSample, c.pattern, c.want);
+  expect_format(en_us(), D(2002, 3, 15), u"Short Date", u"3/15/2002");
+}
+
+TEST(DateFormatter, GeneralDateOmitsMidnightAndDayZero) {
+  expect_format(en_us(), D(2002, 1, 5), u"c", u"1/5/2002");
+  expect_format(en_us(), D(1899, 12, 30, 14, 3, 9), u"c", u"2:03:09 PM");
+  expect_format(en_us(), 0.0, u"c", u"12:00:00 AM");
+  expect_format(en_us(), -1.25, u"c", u"12/29/1899 6:00:00 AM");
+  expect_format(en_us(), D(100, 1, 1), u"c", u"1/1/100");
+  expect_format(en_us(), D(9999, 12, 31, 23, 59, 59), u"c", u"12/31/9999 11:59:59 PM");
+}
+
+TEST(DateFormatter, TimeIsRoundedToTheSecond) {
+  expect_format(en_us(), D(2002, 1, 5, 23, 59, 59) + 0.6 / 86400, u"c", u"1/6/2002");
+  expect_format(en_us(), D(2002, 1, 5, 10, 0, 0) + 0.4 / 86400, u"hh:nn:ss", u"10:00:00");
+}
+
+TEST(DateFormatter, WeekOfYearRules) {
+  struct Case {
+    double date;
+    int first_day, first_week, want;
+  };
+  const Case cases[] = {
+      {D(2000, 1, 1), 1, 1, 1},    // 1 January is in week 1 whatever its weekday
+      {D(2000, 1, 2), 1, 1, 2},    // the next Sunday starts week 2
+      {D(2000, 12, 31), 1, 1, 54}, // a Sunday closing a leap year that began on a Saturday
+      {D(2002, 12, 31), 1, 1, 53},
+      {D(2002, 1, 5), 1, 1, 1},
+      {D(2002, 1, 6), 1, 1, 2},
+      {D(2002, 1, 6), 2, 1, 1},    // weeks from Monday: Sunday 6 January closes week 1
+      {D(2002, 1, 6), 0, 0, 2},    // 0 means the system's: Sunday, week of 1 January
+      // First week with four days, weeks from Monday: the ISO 8601 weeks.
+      {D(2003, 12, 29), 2, 2, 1},  // Monday of 2004-W01
+      {D(2004, 12, 31), 2, 2, 53},
+      {D(2005, 1, 1), 2, 2, 53},   // still 2004-W53
+      {D(2005, 1, 3), 2, 2, 1},
+      {D(2008, 12, 29), 2, 2, 1},
+      // First full week.
+      {D(2005, 1, 1), 2, 3, 52},   // the week of 27 December 2004
+      {D(2005, 1, 3), 2, 3, 1},
+      {D(2006, 1, 1), 1, 3, 1},    // a Sunday opening a full week
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(week_of_year(c.date, c.first_day, c.first_week), c.want)
+        << c.date << " first day " << c.first_day << " first week " << c.first_week;
+    EXPECT_EQ(format_date_value(c.date, u"ww", en_us(), c.first_day, c.first_week), number_text(c.want));
+  }
+}
+
+TEST(DateFormatter, WeekdayNumberFromTheFirstDayOfTheWeek) {
+  const double saturday = D(2002, 1, 5);
+  const int want[] = {7, 7, 6, 5, 4, 3, 2, 1};  // first day 0 (system: Sunday), then 1 (Sunday) to 7
+  for (int first = 0; first <= 7; ++first) {
+    EXPECT_EQ(format_date_value(saturday, u"w", en_us(), first), number_text(want[first])) << "first day " << first;
+  }
+}
+
+TEST(DateFormatter, RangeErrors) {
+  EXPECT_EQ(error_of([] { format_date_value(kSample, u"w", en_us(), 8); }), E_INVALIDARG);
+  EXPECT_EQ(error_of([] { format_date_value(kSample, u"w", en_us(), -1); }), E_INVALIDARG);
+  EXPECT_EQ(error_of([] { format_date_value(kSample, u"ww", en_us(), 1, 4); }), E_INVALIDARG);
+  EXPECT_EQ(error_of([] { format_date_value(3e6, u"d", en_us()); }), E_INVALIDARG);
+  EXPECT_EQ(error_of([] { format_date_value(-657435.0, u"d", en_us()); }), E_INVALIDARG);
+}
+
+TEST(DateFormatter, FormatDateReadsTextNumbersAndDates) {
+  ScopedLocale pin(en_us());
+  EXPECT_EQ(u8(format_date(Variant::date(kSample), u"dddd")), "Saturday");
+  EXPECT_EQ(u8(format_date(u"1/5/2002 14:03:09"_v, u"dddd, mmmm d, yyyy hh:mm:ss")),
+            "Saturday, January 5, 2002 14:03:09");
+  EXPECT_EQ(u8(format_date(Variant::r8(37261.5), u"d hh")), "5 12");
+  EXPECT_EQ(u8(format_date(u"3/15/2002"_v, u"Short Date")), "3/15/2002");
+  EXPECT_EQ(error_of([] { format_date(u"not a date"_v, u"d"); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(error_of([] { format_date(Variant::null(), u"d"); }), DISP_E_TYPEMISMATCH);
+}
+
+TEST(DateFormatter, French) {
+  REQUIRE_LOCALE(fr());
+  expect_format(fr(), kSample, u"dddd, mmmm d, yyyy hh:mm:ss", u"samedi, janvier 5, 2002 14:03:09");
+  expect_format(fr(), kSample, u"Short Date", u"05/01/2002");
+  expect_format(fr(), kSample, u"c", u"05/01/2002 14:03:09");
+  expect_format(fr(), kSample, u"ddd mmm", u"sam. janv.");
+  expect_format(fr(), kSample, u"Long Date", u"samedi 5 janvier 2002");
+  expect_format(fr(), kSample, u"Long Time", u"14:03:09");
+  expect_format(fr(), D(1899, 12, 30, 14, 3, 9), u"c", u"14:03:09");
+}
+
+TEST(DateFormatter, GermanAndSwedishSeparators) {
+  REQUIRE_LOCALE(de());
+  REQUIRE_LOCALE(sv());
+  expect_format(de(), kSample, u"Short Date", u"05.01.2002");
+  expect_format(de(), kSample, u"mm/dd/yyyy hh:mm:ss", u"01.05.2002 14:03:09");  // "/" is the locale's separator
+  expect_format(de(), kSample, u"Long Date", u"Samstag, 5. Januar 2002");
+  expect_format(de(), D(2002, 3, 1), u"mmmm mmm", u"März Mär");
+  expect_format(sv(), kSample, u"Short Date", u"2002-01-05");
+  expect_format(sv(), kSample, u"c", u"2002-01-05 14:03:09");
+}
+
+// Format, then parse: each locale reads back what it writes.
+TEST(DateFormatter, RoundTripsThroughTheParser) {
+  const Locale* locales[] = {&en_us(), &fr(), &de(), &sv()};
+  const double dates[] = {kSample, D(1999, 12, 31, 23, 59, 59), D(2000, 2, 29), D(1950, 1, 1, 0, 0, 1),
+                          D(2049, 12, 31, 12), D(100, 1, 1, 1), D(9999, 12, 31), D(1899, 12, 29, 6), D(2002, 11, 3, 7, 8, 9)};
+  for (const Locale* l : locales) {
+    for (double d : dates) {
+      for (const char16_t* pattern : {u"General Date", u"Long Date", u"dddd dd mmmm yyyy hh:nn:ss"}) {
+        const String text = format_date_value(d, pattern, *l);
+        const std::optional<double> back = try_parse_date(text, *l, 2002);
+        ASSERT_TRUE(back) << l->name << ": \"" << u8(text) << "\"";
+        const bool dates_only = StringView(pattern).ends_with(u"Date") && StringView(pattern) != u"General Date";
+        EXPECT_NEAR(*back, dates_only ? static_cast<double>(day_number_of(d)) : d, 1e-8)
+            << l->name << ": \"" << u8(text) << "\"";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrelle

@@ -1,0 +1,276 @@
+#include "platform/services/variant_conversion.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/automation/dispatch.h"
+#include "platform/services/clock.h"
+#include "test_support.h"
+
+namespace tavrelle {
+namespace {
+
+using namespace tavrelle::testing;
+
+TEST(IsDate, DatesAndDateTextOnly) {
+  ScopedLocale pin(en_us());
+  EXPECT_TRUE(is_date(Variant::date(37261)));
+  EXPECT_TRUE(is_date(u"1/5/2002"_v));
+  EXPECT_TRUE(is_date(u"14:03"_v));
+  EXPECT_FALSE(is_date(Variant::i4(37000)));  // a number is no date
+  EXPECT_FALSE(is_date(Variant::r8(37261.5)));
+  EXPECT_FALSE(is_date(u"37000"_v));
+  EXPECT_FALSE(is_date(u""_v));
+  EXPECT_FALSE(is_date(u"abc"_v));
+  EXPECT_FALSE(is_date(Variant::null()));
+  EXPECT_FALSE(is_date(Variant()));
+  EXPECT_FALSE(is_date(Variant::boolean(true)));
+  Variant target = u"1/5/2002"_v;
+  EXPECT_TRUE(is_date(Variant::ref(target)));  // through a reference
+}
+
+TEST(ToDate, NumbersAreDayCountsInRange) {
+  ScopedLocale pin(en_us());
+  EXPECT_EQ(to_date(Variant::r8(37261.5)), 37261.5);
+  EXPECT_EQ(to_date(Variant::i2(2)), 2.0);
+  EXPECT_EQ(to_date(Variant()), 0.0);
+  EXPECT_EQ(to_date(Variant::boolean(true)), -1.0);
+  EXPECT_EQ(to_date(u"2002-01-05"_v), 37261.0);
+  EXPECT_EQ(error_of([] { to_date(Variant::r8(2958466)); }), DISP_E_OVERFLOW);
+  EXPECT_EQ(error_of([] { to_date(Variant::r8(-657435)); }), DISP_E_OVERFLOW);
+  EXPECT_EQ(error_of([] { to_date(Variant::null()); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(error_of([] { to_date(u"x"_v); }), DISP_E_TYPEMISMATCH);
+}
+
+TEST(DateToText, ShortDateAndLongTime) {
+  ScopedLocale pin(en_us());
+  EXPECT_EQ(u8(date_to_text(D(2002, 3, 15, 14, 3, 9))), "3/15/2002 2:03:09 PM");
+  EXPECT_EQ(u8(date_to_text(D(2002, 3, 15))), "3/15/2002");
+  EXPECT_EQ(u8(date_to_text(D(1899, 12, 30, 14, 3, 9))), "2:03:09 PM");
+  EXPECT_EQ(u8(date_to_text(0)), "12:00:00 AM");
+}
+
+TEST(DateToText, French) {
+  REQUIRE_LOCALE(fr());
+  ScopedLocale pin(fr());
+  EXPECT_EQ(u8(date_to_text(D(2002, 3, 15, 14, 3, 9))), "15/03/2002 14:03:09");
+  EXPECT_EQ(u8(date_to_text(D(1899, 12, 30, 14, 3, 9))), "14:03:09");
+}
+
+TEST(NumberToText, AsAutomationWritesNumbers) {
+  ScopedLocale pin(en_us());
+  struct Case {
+    double value;
+    const char* want;
+  };
+  const Case cases[] = {
+      {37000, "37000"},
+      {1.5, "1.5"},
+      {-2.5, "-2.5"},
+      {0.1 + 0.2, "0.3"},  // fifteen significant digits
+      {1.0 / 3, "0.333333333333333"},
+      {123456789012345, "123456789012345"},
+      {1e15, "1E+15"},
+      {1.5e300, "1.5E+300"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-05"},
+      {-0.0, "0"},
+      {0, "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(u8(number_to_text(c.value)), c.want) << c.value;
+}
+
+TEST(ToText, ConcatenationPieces) {
+  ScopedLocale pin(en_us());
+  EXPECT_EQ(u8(to_text(Variant())), "");
+  EXPECT_EQ(u8(to_text(Variant::null())), "");
+  EXPECT_EQ(u8(to_text(Variant::i4(37000))), "37000");
+  EXPECT_EQ(u8(to_text(Variant::i2(-5))), "-5");
+  EXPECT_EQ(u8(to_text(Variant::r8(1.5))), "1.5");
+  EXPECT_EQ(u8(to_text(Variant::r4(0.1f))), "0.1");  // seven digits for single precision
+  EXPECT_EQ(u8(to_text(Variant::boolean(true))), "True");
+  EXPECT_EQ(u8(to_text(Variant::boolean(false))), "False");
+  EXPECT_EQ(u8(to_text(Variant::date(D(2002, 1, 5, 14, 3, 9)))), "1/5/2002 2:03:09 PM");
+  EXPECT_EQ(u8(to_text(u"text"_v)), "text");
+  EXPECT_EQ(error_of([] { text_of(Variant::null()); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(error_of([] { text_of(Variant::object(nullptr)); }), DISP_E_TYPEMISMATCH);
+}
+
+TEST(ToText, FrenchDecimalSeparator) {
+  REQUIRE_LOCALE(fr());
+  ScopedLocale pin(fr());
+  EXPECT_EQ(u8(to_text(Variant::r8(1.5))), "1,5");
+  EXPECT_EQ(u8(to_text(Variant::i4(37000))), "37000");
+}
+
+TEST(ParseNumber, UnderTheLocale) {
+  struct Case {
+    const char16_t* text;
+    std::optional<double> want;
+  };
+  const Case english[] = {
+      {u"54", 54},          {u" 54 ", 54},      {u"-5", -5},          {u"+5", 5},           {u"5-", -5},
+      {u"(5)", -5},         {u"12.5", 12.5},    {u".5", 0.5},         {u"5.", 5},           {u"1,234,567", 1234567},
+      {u"1,234.5", 1234.5}, {u"1e3", 1000},     {u"1D3", 1000},       {u"2.5E-1", 0.25},    {u"&H1F", 31},
+      {u"&hff", 255},       {u"&O17", 15},      {u"", std::nullopt},  {u" ", std::nullopt}, {u".", std::nullopt},
+      {u"6a", std::nullopt}, {u"1,,2", std::nullopt}, {u",5", std::nullopt}, {u"1e", std::nullopt},
+      {u"&H", std::nullopt}, {u"&H1G", std::nullopt}, {u"--5", std::nullopt}, {u"1 000", std::nullopt},
+      {u"1e999", std::nullopt}, {u"1/5", std::nullopt},
+  };
+  for (const Case& c : english) {
+    const std::optional<double> got = try_parse_number(c.text, en_us());
+    EXPECT_EQ(got, c.want) << '"' << u8(c.text) << '"';
+  }
+}
+
+TEST(ParseNumber, FrenchAndGerman) {
+  REQUIRE_LOCALE(fr());
+  REQUIRE_LOCALE(de());
+  EXPECT_EQ(try_parse_number(u"1,5", fr()), 1.5);
+  EXPECT_EQ(try_parse_number(u"1\u202f000,5", fr()), 1000.5);  // glibc's narrow no-break space
+  EXPECT_EQ(try_parse_number(u"1 000,5", fr()), 1000.5);       // typed with a plain blank
+  EXPECT_EQ(try_parse_number(u"1.5", fr()), std::nullopt);
+  EXPECT_EQ(try_parse_number(u"1.234,5", de()), 1234.5);
+  EXPECT_EQ(try_parse_number(u"1.5", de()), 15.0);  // "." groups thousands in German
+}
+
+TEST(WholeNumbers, HalvesToEvenAndOverflow) {
+  ScopedLocale pin(en_us());
+  struct Case {
+    Variant value;
+    int want;
+  };
+  const Case cases[] = {
+      {Variant::r8(12.5), 12},  {Variant::r8(37.5), 38},      {Variant::r8(-12.5), -12},    {Variant::r8(-37.5), -38},
+      {Variant::r8(12.51), 13}, {Variant::r8(0.5), 0},        {Variant::r8(1.5), 2},        {Variant::r8(32767.4), 32767},
+      {Variant::r8(-32768.5), -32768}, {u"54"_v, 54},         {u" 12.5 "_v, 12},            {u"37.5"_v, 38},
+      {Variant(), 0},           {Variant::boolean(true), -1}, {Variant::date(2.5), 2}, {Variant::i4(-32768), -32768},
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_int16(c.value), c.want) << u8(text_of(c.value));
+  EXPECT_EQ(error_of([] { to_int16(Variant::r8(32767.5)); }), DISP_E_OVERFLOW);
+  EXPECT_EQ(error_of([] { to_int16(Variant::i4(70000)); }), DISP_E_OVERFLOW);
+  EXPECT_EQ(error_of([] { to_int16(Variant::r8(std::nan(""))); }), DISP_E_OVERFLOW);
+  EXPECT_EQ(error_of([] { to_int16(u"abc"_v); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(error_of([] { to_int16(Variant::null()); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(to_int32(Variant::r8(2147483647.4)), 2147483647);
+  EXPECT_EQ(to_int32(Variant::r8(-2147483648.5)), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(error_of([] { to_int32(Variant::r8(2147483647.5)); }), DISP_E_OVERFLOW);
+}
+
+TEST(WholeNumbers, FrenchText) {
+  REQUIRE_LOCALE(fr());
+  ScopedLocale pin(fr());
+  EXPECT_EQ(to_int16(u"37,5"_v), 38);
+  EXPECT_EQ(error_of([] { to_int16(u"37.5"_v); }), DISP_E_TYPEMISMATCH);
+}
+
+TEST(Tests, IntegerPartNullAndNumeric) {
+  ScopedLocale pin(en_us());
+  EXPECT_EQ(integer_part(1.5), 1.0);
+  EXPECT_EQ(integer_part(-1.5), -2.0);
+  EXPECT_TRUE(is_null(Variant::null()));
+  EXPECT_FALSE(is_null(Variant()));
+  EXPECT_FALSE(is_null(u""_v));
+  EXPECT_TRUE(is_numeric(Variant::i2(1)));
+  EXPECT_TRUE(is_numeric(Variant::r8(1.5)));
+  EXPECT_TRUE(is_numeric(u"06"_v));
+  EXPECT_TRUE(is_numeric(u" 6"_v));
+  EXPECT_TRUE(is_numeric(u"1,000.5"_v));
+  EXPECT_FALSE(is_numeric(u"6a"_v));
+  EXPECT_FALSE(is_numeric(u""_v));
+  EXPECT_FALSE(is_numeric(Variant::null()));
+  EXPECT_FALSE(is_numeric(Variant::date(1)));
+}
+
+// An object that counts its references, for the Dispatch coercions.
+class Object final : public IDispatch {
+ public:
+  HResult QueryInterface(const Guid&, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  std::uint32_t AddRef() override { return 2; }
+  std::uint32_t Release() override { return 1; }
+  HResult GetTypeInfoCount(std::uint32_t*) override { return E_NOTIMPL; }
+  HResult GetTypeInfo(std::uint32_t, const InterfaceDesc**) override { return E_NOTIMPL; }
+  HResult GetIDsOfNames(StringView, DispId*) override { return E_NOTIMPL; }
+  HResult Invoke(DispId, std::uint16_t, std::span<Variant>, Variant*, ExceptionInfo*, std::uint32_t*) override {
+    return E_NOTIMPL;
+  }
+};
+
+TEST(ChangeType, CoercesArgumentsToDeclaredTypes) {
+  ScopedLocale pin(en_us());
+  FixedClock clock(37261.5);
+  ScopedClock pin_clock(clock);
+  Object object;
+  struct Case {
+    Variant from;
+    VarType to;
+    Variant want;
+  };
+  const Case cases[] = {
+      {u"5"_v, VarType::I2, Variant::i2(5)},
+      {u"5"_v, VarType::I4, Variant::i4(5)},
+      {u"2.5"_v, VarType::R8, Variant::r8(2.5)},
+      {Variant::r8(2.5), VarType::I2, Variant::i2(2)},
+      {Variant::date(D(2002, 1, 5, 14, 3, 9)), VarType::String, u"1/5/2002 2:03:09 PM"_v},
+      {u"1/5/2002"_v, VarType::Date, Variant::date(D(2002, 1, 5))},
+      {Variant::i4(37261), VarType::Date, Variant::date(37261)},
+      {Variant::i2(7), VarType::String, u"7"_v},
+      {Variant(), VarType::I2, Variant::i2(0)},
+      {Variant(), VarType::String, u""_v},
+      {Variant(), VarType::Bool, Variant::boolean(false)},
+      {Variant(), VarType::Date, Variant::date(0)},
+      {Variant(), VarType::Dispatch, Variant::object(nullptr)},
+      {Variant::boolean(true), VarType::I2, Variant::i2(-1)},
+      {Variant::boolean(false), VarType::I4, Variant::i4(0)},
+      {Variant::boolean(true), VarType::String, u"True"_v},
+      {u"true"_v, VarType::Bool, Variant::boolean(true)},
+      {u"False"_v, VarType::Bool, Variant::boolean(false)},
+      {u"0"_v, VarType::Bool, Variant::boolean(false)},
+      {Variant::i2(3), VarType::Bool, Variant::boolean(true)},
+      {Variant::null(), VarType::Variant, Variant::null()},
+      {Variant::object(&object), VarType::Dispatch, Variant::object(&object)},
+      {Variant::object(&object), VarType::Variant, Variant::object(&object)},
+  };
+  for (const Case& c : cases) {
+    const Variant got = change_type(c.from, c.to);
+    EXPECT_TRUE(got.same_as(c.want)) << var_type_name(c.from.type()) << " to " << var_type_name(c.to) << ": got type "
+                                     << var_type_name(got.type());
+  }
+}
+
+TEST(ChangeType, Errors) {
+  ScopedLocale pin(en_us());
+  Object object;
+  struct Case {
+    Variant from;
+    VarType to;
+    HResult error;
+  };
+  const Case cases[] = {
+      {Variant::null(), VarType::I2, DISP_E_TYPEMISMATCH},
+      {Variant::null(), VarType::String, DISP_E_TYPEMISMATCH},
+      {Variant::null(), VarType::Date, DISP_E_TYPEMISMATCH},
+      {Variant::null(), VarType::Bool, DISP_E_TYPEMISMATCH},
+      {Variant::null(), VarType::Dispatch, DISP_E_TYPEMISMATCH},
+      {u"abc"_v, VarType::I4, DISP_E_TYPEMISMATCH},
+      {u"abc"_v, VarType::Date, DISP_E_TYPEMISMATCH},
+      {u"abc"_v, VarType::Bool, DISP_E_TYPEMISMATCH},
+      {Variant::i4(40000), VarType::I2, DISP_E_OVERFLOW},
+      {Variant::r8(1e300), VarType::R4, DISP_E_OVERFLOW},
+      {Variant::r8(1e10), VarType::Date, DISP_E_OVERFLOW},
+      {Variant::i2(1), VarType::Dispatch, DISP_E_TYPEMISMATCH},
+      {u""_v, VarType::Dispatch, DISP_E_TYPEMISMATCH},
+      {Variant::object(&object), VarType::String, DISP_E_TYPEMISMATCH},
+      {Variant::object(&object), VarType::I2, DISP_E_TYPEMISMATCH},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of([&] { change_type(c.from, c.to); }), c.error) << var_type_name(c.from.type()) << " to "
+                                                                      << var_type_name(c.to);
+  }
+}
+
+}  // namespace
+}  // namespace tavrelle
