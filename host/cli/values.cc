@@ -104,7 +104,15 @@ nlohmann::ordered_json json_of(const Variant& v) {
   switch (v.type()) {
     case VarType::I2: value = v.as_i2(); break;
     case VarType::I4: value = v.as_i4(); break;
-    case VarType::R4: value = number(v.as_r4()); break;
+    case VarType::R4: {
+      // The shortest text that reads back as this single, so that 0.1f shows as 0.1.
+      char buf[32];
+      double shortest = v.as_r4();
+      if (auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.as_r4()); ec == std::errc())
+        std::from_chars(buf, end, shortest);
+      value = number(shortest);
+      break;
+    }
     case VarType::R8: value = number(v.as_r8()); break;
     case VarType::Bool: value = v.as_bool(); break;
     case VarType::Date: value = date_text(v.as_date()); break;

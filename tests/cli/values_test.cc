@@ -62,6 +62,7 @@ TEST(JsonValueTest, EachTypeHasItsShape) {
       {Variant::i2(-7), R"({"type":"i2","value":-7})"},
       {Variant::i4(70000), R"({"type":"i4","value":70000})"},
       {Variant::r4(0.5f), R"({"type":"r4","value":0.5})"},
+      {Variant::r4(0.1f), R"({"type":"r4","value":0.1})"},
       {Variant::r8(2.25), R"({"type":"r8","value":2.25})"},
       {Variant::boolean(true), R"({"type":"bool","value":true})"},
       {Variant::date(date_of(2002, 3, 5, 10, 20, 30)), R"({"type":"date","value":"2002-03-05T10:20:30"})"},
