@@ -1,14 +1,92 @@
-// Placeholder: members not written yet.
+// Text to date, date to text by a pattern, weekday and month names, week numbers. All wording comes
+// from the date formatter under the server locale; every formatter call counts weeks from Sunday and
+// from the week holding 1 January.
+#include "component/component_error.h"
 #include "date/nelvo_date.h"
+#include "platform/services/clock.h"
+#include "platform/services/date_arithmetic.h"
+#include "platform/services/date_formatter.h"
+#include "platform/services/date_parser.h"
+#include "platform/services/variant_conversion.h"
 
 namespace tavrelle::component {
+namespace {
 
-HResult NelvoDate::StrToDateTime(String* sDate, double* result) { return E_NOTIMPL; }
-HResult NelvoDate::FormatDateTime(Variant* vDate, String* sFormat, String* result) { return E_NOTIMPL; }
-HResult NelvoDate::GetDayNameFromDate(Variant* vDate, String* result) { return E_NOTIMPL; }
-HResult NelvoDate::GetDayNameFromNumber(std::int16_t* iNDay, String* result) { return E_NOTIMPL; }
-HResult NelvoDate::GetMonthNameFromDate(Variant* vDate, String* result) { return E_NOTIMPL; }
-HResult NelvoDate::GetMonthNameFromNumber(std::int16_t* iMonth, String* result) { return E_NOTIMPL; }
-HResult NelvoDate::GetWeekNumber(Variant* vDate, std::int16_t* result) { return E_NOTIMPL; }
+constexpr int kSunday = 1;
+constexpr int kWeekOfFirstJanuary = 1;
+
+String format(const Variant& value, StringView pattern) {
+  return format_date(value, pattern, kSunday, kWeekOfFirstJanuary);
+}
+
+// The member's input check: a date value, or text that the date parser reads.
+void require_date(const Variant& vDate, StringView member) {
+  if (!is_date(vDate)) throw not_a_date(member, vDate);
+}
+
+}  // namespace
+
+HResult NelvoDate::StrToDateTime(String* sDate, double* result) {
+  return catch_at_boundary([&] {
+    require_date(Variant::string(*sDate), u"StrToDateTime");
+    *result = parse_date(*sDate);
+  });
+}
+
+HResult NelvoDate::FormatDateTime(Variant* vDate, String* sFormat, String* result) {
+  return catch_at_boundary([&] {
+    require_date(*vDate, u"FormatDateTime");
+    *result = format(*vDate, *sFormat);
+  });
+}
+
+HResult NelvoDate::GetDayNameFromDate(Variant* vDate, String* result) {
+  return catch_at_boundary([&] {
+    require_date(*vDate, u"GetDayNameFromDate");
+    *result = format(*vDate, u"dddd");
+  });
+}
+
+HResult NelvoDate::GetDayNameFromNumber(std::int16_t* iNDay, String* result) {
+  return catch_at_boundary([&] {
+    if (*iNDay < 1 || *iNDay > 7) {
+      throw component_error(kOutOfRange, u"GetDayNameFromNumber", u"index must be between [1-7]");
+    }
+    // Of the seven days from today exactly one has the asked weekday; its name is the locale's.
+    double day = current_date();
+    String name;
+    for (int round = 0; round < 7; ++round) {
+      Variant d = Variant::date(day);
+      if (to_int16(Variant::string(format(d, u"w"))) == *iNDay) name = format(d, u"dddd");
+      day = add_interval(u"d", 1, day);
+    }
+    *result = std::move(name);
+  });
+}
+
+HResult NelvoDate::GetMonthNameFromDate(Variant* vDate, String* result) {
+  return catch_at_boundary([&] {
+    require_date(*vDate, u"GetMonthNameFromDate");
+    *result = format(*vDate, u"mmmm");
+  });
+}
+
+HResult NelvoDate::GetMonthNameFromNumber(std::int16_t* iMonth, String* result) {
+  return catch_at_boundary([&] {
+    if (*iMonth < 1 || *iMonth > 12) {
+      throw component_error(kOutOfRange, u"GetMonthNameFromNumber",
+                            describe(Variant::i2(*iMonth), u" is not a valid month number [1-12]"));
+    }
+    std::int16_t year = to_int16(Variant::i4(year_of(Variant::date(current_date()))));
+    *result = format(Variant::date(make_date(year, *iMonth, 1)), u"mmmm");
+  });
+}
+
+HResult NelvoDate::GetWeekNumber(Variant* vDate, std::int16_t* result) {
+  return catch_at_boundary([&] {
+    require_date(*vDate, u"GetWeekNumber");
+    *result = to_int16(Variant::string(format(*vDate, u"ww")));
+  });
+}
 
 }  // namespace tavrelle::component

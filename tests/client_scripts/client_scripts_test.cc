@@ -125,7 +125,7 @@ TEST_F(ClientScriptsTest, EveryWriteIsPrintableAsciiAndOnlyEndsALineAtItsEnd) {
   EXPECT_EQ(lines, 119u + 47u);
 }
 
-// Lines that listing readers get wrong: pieces that run on into one line keep their own blanks, and
+// Lines that are easy to get wrong: pieces that run on into one line keep their own blanks, and
 // the first line of a support function is a single write.
 TEST_F(ClientScriptsTest, PiecesOfALineAreWrittenApartAndRunTogether) {
   ASSERT_EQ(date_->GenJsCheckDate(), S_OK);
