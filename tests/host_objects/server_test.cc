@@ -71,6 +71,19 @@ TEST_F(ServerTest, ARegisteredProgIdComesFromTheRegistry) {
       << "no library given and the default one does not carry Probe.Recorder";
 }
 
+TEST_F(ServerTest, ARegistrationMadeWhileThePageHostRunsIsSeen) {
+  InMemoryPage page;
+  EXPECT_EQ(error_of([&] { page.create_object(u"Probe.Later"); }).number(), REGDB_E_CLASSNOTREG);
+  Registry(registry_.path()).update([](RegistryData& data) {
+    const std::string clsid = "{0D1F7C64-2B8E-4E0A-9F51-6C338A127E03}";
+    data.set("HKEY_CLASSES_ROOT\\Probe.Later\\CLSID", "@", clsid);
+    data.set("HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32", "@", PROBE_COMPONENT_PATH);
+  });
+  EXPECT_TRUE(page.create_object(u"Probe.Later"));
+  Registry(registry_.path()).update([](RegistryData& data) { data.remove_tree("HKEY_CLASSES_ROOT\\Probe.Later"); });
+  EXPECT_EQ(error_of([&] { page.create_object(u"Probe.Later"); }).number(), REGDB_E_CLASSNOTREG);
+}
+
 TEST_F(ServerTest, AnUnregisteredProgIdComesFromTheComponentLibraryBesideTheProgram) {
   InMemoryPage page;
   ComPtr<IDispatch> date = page.create_object(u"Tavrelle.NelvoDate");
