@@ -15,7 +15,8 @@
 namespace tavrelle::component {
 namespace {
 
-using testing::RecordingPage;
+using test_support::RecordingPage;
+using test_support::RecordingResponse;
 
 using Generator = HResult (_NelvoDate::*)();
 
@@ -216,7 +217,7 @@ TEST_F(ClientScriptsTest, AFailingWriteStopsTheCallAndKeepsWhatWasWritten) {
       SCOPED_TRACE(fail_at);
       page_.response().writes.clear();
       page_.response().fail_at = fail_at;
-      EXPECT_EQ((date_.get()->*generate)(), testing::RecordingResponse::kWriteFailure);
+      EXPECT_EQ((date_.get()->*generate)(), RecordingResponse::kWriteFailure);
       EXPECT_EQ(writes().size(), fail_at);
       std::optional<ErrorInfo> info = take_error_info();
       ASSERT_TRUE(info);

@@ -2,7 +2,7 @@
 
 #include "platform/automation/type_info.h"
 
-namespace tavrelle::testing {
+namespace tavrelle::test_support {
 namespace {
 
 HResult query_dispatch(IDispatch* self, const Guid& iid, void** out) {
@@ -72,4 +72,4 @@ HResult RecordingPage::Invoke(DispId id, std::uint16_t flags, std::span<Variant>
   return S_OK;
 }
 
-}  // namespace tavrelle::testing
+}  // namespace tavrelle::test_support

@@ -7,7 +7,7 @@
 
 #include "platform/automation/dispatch.h"
 
-namespace tavrelle::testing {
+namespace tavrelle::test_support {
 
 class RecordingResponse final : public IDispatch {
  public:
@@ -54,4 +54,4 @@ class RecordingPage final : public IDispatch {
   RecordingResponse response_;
 };
 
-}  // namespace tavrelle::testing
+}  // namespace tavrelle::test_support
