@@ -75,6 +75,9 @@ class CalendarPage {
   void write_footer();
   void write_page_end();
   bool special_column(int column);
+  enum Listing { kWeekDayOffList, kDayOffList, kMonthOffList, kDateOffList, kDateMemoList, kListingCount };
+  // Whether the collection has the key; a collection that holds nothing is asked only once per page.
+  bool listed(Listing which, Variant key);
   bool week_day_off(int column);
   bool month_off(int month);
   const String& background(int column);
@@ -112,6 +115,7 @@ class CalendarPage {
   std::array<std::optional<bool>, 8> special_columns_;  // [1] to [7]
   std::array<std::optional<bool>, 8> week_days_off_;
   std::optional<bool> month_off_;  // the month shown is the same for every day
+  std::array<std::optional<bool>, kListingCount> holds_items_;
 };
 
 }  // namespace tavrelle::component

@@ -32,6 +32,10 @@ bool KeyedCollection::exists(Variant key) {
   return holds_true(invoke(object_.get(), exists_.id(object_.get()), kMethod | kPropertyGet, {&key, 1}));
 }
 
+std::int32_t KeyedCollection::count() {
+  return to_int32(invoke(object_.get(), count_.id(object_.get()), kPropertyGet | kMethod, {}));
+}
+
 Variant KeyedCollection::item(Variant key) {
   return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, {&key, 1});
 }

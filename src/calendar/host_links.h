@@ -35,6 +35,7 @@ class KeyedCollection {
 
   void add(Variant key, Variant item);
   bool exists(Variant key);
+  std::int32_t count();
   Variant item(Variant key);
   // The item as text; an absent key reads as the empty text.
   String text(Variant key);
@@ -45,6 +46,7 @@ class KeyedCollection {
   ComPtr<IDispatch> object_;
   BoundMember add_{u"Add"};
   BoundMember exists_{u"Exists"};
+  BoundMember count_{u"Count"};
   BoundMember item_{u"Item"};
 };
 
@@ -89,8 +91,11 @@ class PageWriter {
  private:
   static void append(String& text, StringView piece) { text.append(piece); }
   static void append(String& text, const String& piece) { text.append(piece); }
-  static void append(String& text, const char16_t* piece) { text.append(piece); }
-  // Whole numbers in decimal, a minus sign when negative.
+  // Literals: their length is known, no scan for the terminator.
+  template <std::size_t N>
+  static void append(String& text, const char16_t (&piece)[N]) {
+    text.append(piece, N - 1);
+  }
   template <std::integral N>
     requires(!std::same_as<N, bool> && !std::same_as<N, char16_t>)
   static void append(String& text, N number) {

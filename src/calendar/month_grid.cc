@@ -1,6 +1,8 @@
 // The weekday row, the month grid with its five kinds of day cell, the footer with the Close button
 // and the end of the calendar page.
 #include "calendar/calendar_page.h"
+#include "platform/automation/error.h"
+#include "platform/services/automation_date.h"
 #include "platform/services/date_arithmetic.h"
 #include "platform/services/date_formatter.h"
 #include "platform/services/variant_conversion.h"
@@ -41,9 +43,19 @@ bool CalendarPage::special_column(int column) {
   return *cached;
 }
 
+bool CalendarPage::listed(Listing which, Variant key) {
+  KeyedCollection* const lists[] = {&collections_.week_day_off, &collections_.day_off, &collections_.month_off,
+                                    &collections_.date_off, &collections_.date_memo};
+  static_assert(std::size(lists) == kListingCount);
+  KeyedCollection& list = *lists[which];
+  auto& holds_items = holds_items_[which];
+  if (!holds_items) holds_items = list.count() > 0;
+  return *holds_items && list.exists(std::move(key));
+}
+
 bool CalendarPage::week_day_off(int column) {
   auto& cached = week_days_off_[column];
-  if (!cached) cached = collections_.week_day_off.exists(number_key(column));
+  if (!cached) cached = listed(kWeekDayOffList, number_key(column));
   return *cached;
 }
 
@@ -103,22 +115,25 @@ void CalendarPage::write_blank_cell(int column) {
 
 void CalendarPage::write_day_cell(double day, int column) {
   const Variant day_value = Variant::date(day);
-  const DayMonthYear date{day_of(day_value), month_of(day_value), year_of(day_value)};
+  // The date part readers of a date value, in one conversion.
+  const std::optional<DateTimeParts> parts = parts_from_date(day);
+  if (!parts) throw AutomationError::invalid_argument();
+  const DayMonthYear date{parts->day, parts->month, parts->year};
   if (date == today_) return write_today_cell(date, column);
   if (selected_ && date == *selected_) return write_selected_cell(date, column);
   const OffReasons off{
       .month = month_off(date.month),
       .week_day = week_day_off(column),
-      .day = collections_.day_off.exists(number_key(date.day)),
-      .date = collections_.date_off.exists(day_value),
+      .day = listed(kDayOffList, number_key(date.day)),
+      .date = listed(kDateOffList, day_value),
   };
   if (off.month || off.week_day || off.day || off.date) return write_day_off_cell(date, day_value, column, off);
-  if (collections_.date_memo.exists(day_value)) return write_memo_cell(date, day_value, column);
+  if (listed(kDateMemoList, day_value)) return write_memo_cell(date, day_value, column);
   write_ordinary_cell(date, column);
 }
 
 bool CalendarPage::month_off(int month) {
-  if (!month_off_) month_off_ = collections_.month_off.exists(number_key(month));
+  if (!month_off_) month_off_ = listed(kMonthOffList, number_key(month));
   return *month_off_;
 }
 

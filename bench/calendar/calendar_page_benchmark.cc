@@ -1,0 +1,149 @@
+// The default calendar page written into an in-memory response, beside the time to copy that many
+// bytes once. Counters:
+//   bytes_per_page     bytes the response holds for one page (UTF-16)
+//   copy_ns            one memcpy of that many bytes
+//   page_vs_copy       time of one page over copy_ns
+//   allocs_per_page    heap allocations per page, counted over the first and the last tenth of the
+//   allocs_first/last  run; the two stay equal when nothing accumulates from page to page
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "calendar/nelvo_calendar.h"
+#include "host/objects/in_memory_page.h"
+#include "platform/automation/late_bound.h"
+#include "platform/services/automation_date.h"
+#include "platform/services/clock.h"
+#include "platform/services/server_locale.h"
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+// Counts every allocation of the process; the page is written on one thread, so the difference
+// around a page is that page's count.
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace tavrelle::component {
+namespace {
+
+constexpr DispId kShowCalendar = 0x60030029;
+
+struct BoundCalendar {
+  host::InMemoryPage page{[] {
+    host::PageRequest request;
+    request.server_variables = {{u"SCRIPT_NAME", u"/popup/calendar.asp"},
+                                {u"HTTP_USER_AGENT", u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"}};
+    return request;
+  }()};
+  ComPtr<IDispatch> calendar = ComPtr<IDispatch>::adopt(NelvoCalendar::create());
+
+  BoundCalendar() { call_method(calendar.get(), u"OnStartPage", {Variant::object(page.scripting_context())}); }
+
+  // One page, as a page script asks for it: Invoke by DISPID on a fresh response.
+  void write_page() {
+    page.clear_written();
+    invoke(calendar.get(), kShowCalendar, kMethod, {});
+  }
+};
+
+double nanoseconds_per_copy(std::size_t bytes) {
+  std::vector<char> from(bytes, 'x');
+  std::vector<char> to(bytes);
+  constexpr int kRounds = 20000;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    benchmark::DoNotOptimize(from.data());
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count() / kRounds;
+}
+
+void BM_DefaultPage(benchmark::State& state) {
+  FixedClock clock(*date_from_parts({2002, 3, 20, 14, 25, 0, 0}));
+  ScopedClock pinned_clock(clock);
+  ScopedLocale pinned_locale(Locale::built_in_en_us());
+  BoundCalendar bound;
+  bound.write_page();  // warm: DISPIDs looked up, buffers grown
+  const std::size_t bytes = bound.page.written().size() * sizeof(char16_t);
+
+  std::uint64_t pages = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    bound.write_page();
+    ++pages;
+  }
+  std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+
+  const double copy_ns = nanoseconds_per_copy(bytes);
+  state.SetItemsProcessed(static_cast<std::int64_t>(pages));
+  state.SetBytesProcessed(static_cast<std::int64_t>(pages * bytes));
+  state.counters["bytes_per_page"] = static_cast<double>(bytes);
+  state.counters["copy_ns"] = copy_ns;
+  state.counters["page_vs_copy"] = elapsed.count() / static_cast<double>(pages) / copy_ns;
+}
+BENCHMARK(BM_DefaultPage);
+
+void BM_CopyPageBytes(benchmark::State& state) {
+  FixedClock clock(*date_from_parts({2002, 3, 20, 14, 25, 0, 0}));
+  ScopedClock pinned_clock(clock);
+  ScopedLocale pinned_locale(Locale::built_in_en_us());
+  BoundCalendar bound;
+  bound.write_page();
+  const String page = bound.page.written();
+  String copy(page.size(), u' ');
+  for (auto _ : state) {
+    std::memcpy(copy.data(), page.data(), page.size() * sizeof(char16_t));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size() * sizeof(char16_t)));
+}
+BENCHMARK(BM_CopyPageBytes);
+
+// Allocation per page, early and late in a long run of pages on one object.
+void BM_AllocationsPerPage(benchmark::State& state) {
+  FixedClock clock(*date_from_parts({2002, 3, 20, 14, 25, 0, 0}));
+  ScopedClock pinned_clock(clock);
+  ScopedLocale pinned_locale(Locale::built_in_en_us());
+  BoundCalendar bound;
+  bound.write_page();
+  constexpr int kPages = 2000;
+  constexpr int kTenth = kPages / 10;
+  double first = 0;
+  double last = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kPages; ++i) {
+      const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+      bound.write_page();
+      const std::uint64_t used = g_allocations.load(std::memory_order_relaxed) - before;
+      if (i < kTenth) first += static_cast<double>(used);
+      if (i >= kPages - kTenth) last += static_cast<double>(used);
+    }
+  }
+  const double sampled = static_cast<double>(state.iterations()) * kTenth;
+  state.counters["allocs_first"] = first / sampled;
+  state.counters["allocs_last"] = last / sampled;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPages);
+}
+BENCHMARK(BM_AllocationsPerPage)->Iterations(3);
+
+}  // namespace
+}  // namespace tavrelle::component
+
+BENCHMARK_MAIN();
