@@ -36,10 +36,8 @@ using Control = CalendarPage::NavigationControl;
 
 constexpr StringView kShortDate = u"Short Date";
 
-}  // namespace
-
 // clang-format off
-static constexpr CalendarPage::NavigationControl kPreviousYear{
+constexpr Control kPreviousYear{
     -1, 0, &CalendarSettings::prev_year_button_image, u"BCKYEAR",
     u"<FORM NAME='backyear' ACTION='",
     u"<A HREF='javascript:document.backyear.submit();'><IMG SRC='",
@@ -51,7 +49,7 @@ static constexpr CalendarPage::NavigationControl kPreviousYear{
     u"><STRONG> << </A>",
     u"<FORM Name='backyear' ACTION=",
     true};
-static constexpr CalendarPage::NavigationControl kPreviousMonth{
+constexpr Control kPreviousMonth{
     0, -1, &CalendarSettings::prev_month_button_image, u"BCKMONTH",
     u"<FORM NAME='backmonth' ACTION='",
     u"<A HREF='javascript:document.backmonth.submit();'><IMG SRC='",
@@ -63,7 +61,7 @@ static constexpr CalendarPage::NavigationControl kPreviousMonth{
     u"><STRONG> < </A>",
     u"<FORM NAME='backmonth' ACTION=",
     false};
-static constexpr CalendarPage::NavigationControl kNextMonth{
+constexpr Control kNextMonth{
     0, 1, &CalendarSettings::next_month_button_image, u"NXTMONTH",
     u"<FORM NAME='nextmonth' ACTION='",
     u"<A HREF='javascript:document.nextmonth.submit();'><IMG SRC='",
@@ -75,7 +73,7 @@ static constexpr CalendarPage::NavigationControl kNextMonth{
     u"> > </A>",
     u"<FORM NAME='forwardmonth' ACTION=",
     false};
-static constexpr CalendarPage::NavigationControl kNextYear{
+constexpr Control kNextYear{
     1, 0, &CalendarSettings::next_year_button_image, u"NXTYEAR",
     u"<FORM NAME='nextyear' ACTION='",
     u"<A HREF='javascript:document.nextyear.submit();'><IMG SRC='",
@@ -88,6 +86,8 @@ static constexpr CalendarPage::NavigationControl kNextYear{
     u"<FORM NAME='forwardyear' ACTION=",
     false};
 // clang-format on
+
+}  // namespace
 
 CalendarPage::CalendarPage(CalendarSettings& settings, CalendarCollections& collections, RequestLink& request,
                            PageWriter& out)
