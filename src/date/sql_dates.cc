@@ -1,9 +1,76 @@
-// Placeholder: members not written yet.
+// DateTimeToSQL, GetSQLComp: date literals and comparison clauses for SQL statements.
+#include "component/component_error.h"
 #include "date/nelvo_date.h"
+#include "platform/services/date_arithmetic.h"
+#include "platform/services/date_formatter.h"
+#include "platform/services/variant_conversion.h"
 
 namespace tavrelle::component {
+namespace {
 
-HResult NelvoDate::DateTimeToSQL(Variant* vDate, String* result) { return E_NOTIMPL; }
-HResult NelvoDate::GetSQLComp(String* sField, String* sExpr, Variant* vDate1, Variant* vDate2, String* result) { return E_NOTIMPL; }
+struct Comparison {
+  StringView keyword;
+  StringView lower_prefix;  // the comparison of the first date
+  StringView upper_prefix;  // of the second date; empty for a one-date comparison
+};
+
+// Tried in this order; the between forms name the lower bound's operator before the "<".
+constexpr Comparison kComparisons[] = {
+    {u"=", u"='#", u""},         {u"<", u"<'#", u""},       {u"<=", u"<='#", u""},
+    {u">", u">'#", u""},         {u">=", u">='#", u""},     {u"<>", u"<>'#", u""},
+    {u"><", u">'#", u"<'#"},     {u">=<", u">='#", u"<'#"}, {u"><=", u">'#", u"<='#"},
+    {u">=<=", u">='#", u"<='#"},
+};
+
+// The optional second date is absent when it is the empty text; Empty counts as the empty text.
+bool is_empty_text(const Variant& v) { return v.is_empty() || (v.is_string() && v.as_string().empty()); }
+
+// M/D/YYYY H:N:S with unpadded numbers and these separators whatever the locale, read from the
+// argument as it arrived.
+String sql_date_text(const Variant& date) {
+  const int fields[] = {month_of(date), day_of(date), year_of(date), hour_of(date), minute_of(date), second_of(date)};
+  constexpr StringView kSeparators[] = {u"/", u"/", u" ", u":", u":", u""};
+  String text;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    for (char c : std::to_string(fields[i])) text += static_cast<char16_t>(c);
+    text += kSeparators[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+HResult NelvoDate::DateTimeToSQL(Variant* vDate, String* result) {
+  return catch_at_boundary([&] {
+    if (!is_date(*vDate)) throw not_a_date(u"DateTimeToSQL", *vDate);
+    *result = u"#" + format_date(*vDate, u"mm/dd/yyyy hh:mm:ss", 1, 1) + u"#";
+  });
+}
+
+HResult NelvoDate::GetSQLComp(String* sField, String* sExpr, Variant* vDate1, Variant* vDate2, String* result) {
+  return catch_at_boundary([&] {
+    constexpr StringView kSource = u"GetSQLComp";
+    if (!is_date(*vDate1)) throw not_a_date(kSource, *vDate1);
+    // Checked for every operator, also for those that take one date.
+    if (!is_date(*vDate2) && !is_empty_text(*vDate2) && !vDate2->is_null()) throw not_a_date(kSource, *vDate2);
+
+    const Comparison* comparison = nullptr;
+    for (const Comparison& c : kComparisons)
+      if (c.keyword == *sExpr) {
+        comparison = &c;
+        break;
+      }
+    if (!comparison) throw component_error(kNotADate, kSource, *sExpr + u" is not a valid keyword");
+
+    String clause = *sField + String(comparison->lower_prefix) + sql_date_text(*vDate1) + u"#'";
+    if (!comparison->upper_prefix.empty()) {
+      // Null is no second date either: a range with an empty bound would be no valid SQL.
+      if (is_empty_text(*vDate2) || vDate2->is_null())
+        throw component_error(kNotADate, kSource, u"You must specify 2 dates when using " + *sExpr);
+      clause += u" AND " + *sField + String(comparison->upper_prefix) + sql_date_text(*vDate2) + u"#'";
+    }
+    *result = std::move(clause);
+  });
+}
 
 }  // namespace tavrelle::component

@@ -86,12 +86,14 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
       typed_refs.emplace_back(i, slots[i]);
 
   HResult hr = thunks[index](self, slots);
+  // Written back also when the member fails: a few members change a by-reference argument before
+  // they refuse the call, and the caller sees that change.
+  for (auto& [i, before] : typed_refs)
+    if (!slots[i].same_as(before)) args[i].target() = slots[i].value();
   if (failed(hr)) {
     fill_exception(hr, excep);
     return DISP_E_EXCEPTION;
   }
-  for (auto& [i, before] : typed_refs)
-    if (!slots[i].same_as(before)) args[i].target() = slots[i].value();
   if (result) *result = has_result ? std::move(slots[declared]) : Variant();
   return S_OK;
 }

@@ -1,0 +1,112 @@
+// The process's zone: TZ when set, else the system's local zone, read again on every query.
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/automation/error.h"
+#include "platform/services/automation_date.h"
+#include "platform/timezone/internal/database_zone.h"
+#include "platform/timezone/internal/tz_variable.h"
+
+namespace tavrelle::timezone_internal {
+namespace {
+
+// "posix/Europe/Paris" and "right/Europe/Paris" are Europe/Paris with other second counts.
+std::string without_variant_folder(std::string name) {
+  for (std::string_view folder : {"posix/", "right/"})
+    if (name.starts_with(folder)) return name.substr(folder.size());
+  return name;
+}
+
+}  // namespace
+
+TzSetting read_tz_variable(const char* tz) {
+  using Kind = TzSetting::Kind;
+  if (!tz) return {Kind::SystemLocal, {}};
+  std::string_view value(tz);
+  if (value.empty()) return {Kind::DatabaseName, "UTC"};
+  if (value.front() == ':') value.remove_prefix(1);
+  if (value.empty()) return {Kind::SystemLocal, {}};
+  if (value.front() != '/') return {Kind::DatabaseName, without_variant_folder(std::string(value))};
+
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(std::filesystem::path(value), error);
+  if (error) return {Kind::Rule, std::string(value)};
+  const std::filesystem::path relative = file.lexically_relative(kZoneInfoDirectory);
+  if (relative.empty() || relative.native().starts_with("..")) return {Kind::Rule, std::string(value)};
+  return {Kind::DatabaseName, without_variant_folder(relative.generic_string())};
+}
+
+namespace {
+
+// The C library's reading of TZ, for rules and files the database does not hold. Its globals
+// describe the rule in force once localtime_r has run.
+std::optional<ZoneInformation> c_library_zone(double local_time) {
+  const std::optional<DateTimeParts> parts = parts_from_date(local_time);
+  if (!parts) return std::nullopt;
+  std::tm reading{};
+  reading.tm_year = parts->year - 1900;
+  reading.tm_mon = parts->month - 1;
+  reading.tm_mday = parts->day;
+  reading.tm_hour = parts->hour;
+  reading.tm_min = parts->minute;
+  reading.tm_sec = parts->second;
+  reading.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&reading);
+  std::tm local{};
+  if (!localtime_r(&instant, &local)) return std::nullopt;
+
+  ZoneInformation info;
+  const long standard_offset = -timezone;  // seconds east of Greenwich
+  info.bias = static_cast<std::int32_t>(-standard_offset / 60);
+  info.daylight_in_force = local.tm_isdst > 0;
+  if (daylight) {
+    // The daylight offset shows only in a reading under daylight time: look for one within a year.
+    long daylight_offset = local.tm_isdst > 0 ? local.tm_gmtoff : standard_offset + 3600;
+    for (int month = 1; local.tm_isdst <= 0 && month <= 12; ++month) {
+      const std::time_t probe = instant + month * 30L * 86400L;
+      std::tm later{};
+      if (localtime_r(&probe, &later) && later.tm_isdst > 0) {
+        daylight_offset = later.tm_gmtoff;
+        break;
+      }
+    }
+    info.daylight_bias = static_cast<std::int32_t>(-(daylight_offset - standard_offset) / 60);
+  }
+  const char* abbreviation = daylight ? tzname[1] : tzname[0];
+  if (abbreviation) info.set_daylight_name(utf16(abbreviation));
+  return info;
+}
+
+class SystemTimeZone final : public TimeZoneQuery {
+ public:
+  std::optional<ZoneInformation> at(double local_time) const override {
+    try {
+      const TzSetting setting = read_tz_variable(std::getenv("TZ"));
+      const date::time_zone* zone = nullptr;
+      switch (setting.kind) {
+        case TzSetting::Kind::SystemLocal: zone = system_local_zone(); break;
+        case TzSetting::Kind::DatabaseName: zone = find_database_zone(setting.name); break;
+        case TzSetting::Kind::Rule: break;
+      }
+      if (zone) return describe_database_zone(*zone, local_time);
+      if (setting.kind == TzSetting::Kind::SystemLocal) return std::nullopt;
+      return c_library_zone(local_time);
+    } catch (const std::exception&) {
+      return std::nullopt;  // an unreadable zone file: a failed query
+    }
+  }
+};
+
+}  // namespace
+}  // namespace tavrelle::timezone_internal
+
+namespace tavrelle {
+
+const TimeZoneQuery& system_time_zone() {
+  static const timezone_internal::SystemTimeZone zone;
+  return zone;
+}
+
+}  // namespace tavrelle
