@@ -1,6 +1,6 @@
 #include "platform/services/date_formatter.h"
 
-#include <charconv>
+#include <string>
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
@@ -63,17 +63,58 @@ int week_number(std::int64_t day, std::int64_t year, int week_start, int rule) {
   return static_cast<int>((day - start) / 7 + 1);
 }
 
-void append_number(String& out, long long value, int width) {
-  char buf[24];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-  for (auto n = end - buf; n < width; ++n) out += u'0';
-  for (const char* c = buf; c != end; ++c) out += static_cast<char16_t>(*c);
-}
+// The text being written: a buffer on the stack, moved to the heap only for very long output, so
+// that a call allocates once, for its result.
+class Sink {
+ public:
+  Sink& operator+=(StringView s) {
+    if (!spill_.empty() || size_ + s.size() > kInline) return spill(s);
+    for (char16_t c : s) buffer_[size_++] = c;  // short pieces: a loop beats a call to memcpy
+    return *this;
+  }
+  Sink& operator+=(char16_t c) { return *this += StringView(&c, 1); }
+
+  // Decimal digits, zero-padded to `width`.
+  void number(long long value, int width) {
+    if (value >= 0 && value < 100 && width <= 2) {  // nearly every field
+      const char16_t pair[2] = {static_cast<char16_t>(u'0' + value / 10), static_cast<char16_t>(u'0' + value % 10)};
+      *this += value >= 10 || width == 2 ? StringView(pair, 2) : StringView(pair + 1, 1);
+      return;
+    }
+    char16_t digits[24];
+    char16_t* const end = digits + 24;
+    char16_t* p = end;
+    const bool negative = value < 0;
+    unsigned long long v = negative ? 0 - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+      *--p = static_cast<char16_t>(u'0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (end - p < width) *--p = u'0';
+    if (negative) *--p = u'-';
+    *this += StringView(p, static_cast<std::size_t>(end - p));
+  }
+
+  String take() { return spill_.empty() ? String(buffer_, size_) : std::move(spill_); }
+
+ private:
+  static constexpr std::size_t kInline = 160;
+
+  Sink& spill(StringView s) {
+    if (spill_.empty()) spill_.assign(buffer_, size_);
+    spill_ += s;
+    return *this;
+  }
+
+  char16_t buffer_[kInline];
+  std::size_t size_ = 0;
+  String spill_;
+};
 
 // Writes each token of a pattern for one date.
 class Renderer {
  public:
-  Renderer(const DateTimeParts& parts, const Locale& locale, int week_start, int week_rule, String& out)
+  Renderer(const DateTimeParts& parts, const Locale& locale, int week_start, int week_rule, Sink& out)
       : p_(parts), locale_(locale), week_start_(week_start), week_rule_(week_rule), out_(out) {
     day_ = civil::day_number(p_.year, p_.month, p_.day);
     weekday_ = civil::weekday_of_day_number(day_);
@@ -85,25 +126,25 @@ class Renderer {
       case Field::DateSeparator: out_ += locale_.date_separator; return;
       case Field::TimeSeparator: out_ += locale_.time_separator; return;
       case Field::GeneralDate: return general_date();
-      case Field::Day: return append_number(out_, p_.day, t.width);
+      case Field::Day: return out_.number(p_.day, t.width);
       case Field::DayAbbreviation: out_ += locale_.day_abbreviations[weekday_]; return;
       case Field::DayName: out_ += locale_.day_names[weekday_]; return;
       case Field::ShortDate: return locale_pattern(locale_.short_date_pattern);
       case Field::LongDate: return locale_pattern(locale_.long_date_pattern);
-      case Field::WeekdayNumber: return append_number(out_, (weekday_ - week_start_ + 7) % 7 + 1, 1);
-      case Field::WeekOfYear: return append_number(out_, week_number(day_, p_.year, week_start_, week_rule_), 1);
-      case Field::Month: return append_number(out_, p_.month, t.width);
+      case Field::WeekdayNumber: return out_.number((weekday_ - week_start_ + 7) % 7 + 1, 1);
+      case Field::WeekOfYear: return out_.number(week_number(day_, p_.year, week_start_, week_rule_), 1);
+      case Field::Month: return out_.number(p_.month, t.width);
       case Field::MonthAbbreviation: out_ += locale_.month_abbreviations[p_.month - 1]; return;
       case Field::MonthName: out_ += locale_.month_names[p_.month - 1]; return;
-      case Field::Quarter: return append_number(out_, (p_.month - 1) / 3 + 1, 1);
-      case Field::DayOfYear: return append_number(out_, day_ - civil::day_number(p_.year, 1, 1) + 1, 1);
-      case Field::Year: return append_number(out_, t.width == 4 ? p_.year : p_.year % 100, t.width == 2 ? 2 : 1);
+      case Field::Quarter: return out_.number((p_.month - 1) / 3 + 1, 1);
+      case Field::DayOfYear: return out_.number(day_ - civil::day_number(p_.year, 1, 1) + 1, 1);
+      case Field::Year: return out_.number(t.width == 4 ? p_.year : p_.year % 100, t.width == 2 ? 2 : 1);
       case Field::Hour: {
         const int h = t.clock == pattern::Clock::Twelve ? (p_.hour % 12 == 0 ? 12 : p_.hour % 12) : p_.hour;
-        return append_number(out_, h, t.width);
+        return out_.number(h, t.width);
       }
-      case Field::Minute: return append_number(out_, p_.minute, t.width);
-      case Field::Second: return append_number(out_, p_.second, t.width);
+      case Field::Minute: return out_.number(p_.minute, t.width);
+      case Field::Second: return out_.number(p_.second, t.width);
       case Field::LongTime: return locale_pattern(locale_.long_time_pattern);
       case Field::AmPm: {
         const std::size_t slash = t.text.find(u'/');
@@ -135,7 +176,7 @@ class Renderer {
   const Locale& locale_;
   int week_start_;
   int week_rule_;
-  String& out_;
+  Sink& out_;
   std::int64_t day_;
   int weekday_;
 };
@@ -148,11 +189,10 @@ String format_date_value(double date, StringView pattern, const Locale& locale, 
   const int rule = week_rule(first_week_of_year);
   const std::optional<DateTimeParts> parts = parts_from_date(date, TimeResolution::Second);
   if (!parts) throw AutomationError::invalid_argument();
-  String out;
-  out.reserve(32);
+  Sink out;
   Renderer render(*parts, locale, week_start, rule, out);
   pattern::walk_pattern(expand_named(pattern), Dialect::Format, render);
-  return out;
+  return out.take();
 }
 
 String format_date(const Variant& value, StringView pattern, int first_day_of_week, int first_week_of_year) {

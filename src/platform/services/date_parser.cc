@@ -20,15 +20,15 @@ enum class Kind : std::uint8_t { Number, Month, Weekday, Am, Pm, DateSeparator, 
 
 struct Token {
   Kind kind;
-  int value = 0;   // the number, or the month 1-12
-  int digits = 0;  // digits of a number
+  int value;   // the number, or the month 1-12
+  int digits;  // digits of a number
 };
 
 // Texts longer than this many tokens are no date; real dates need fewer than twenty.
 constexpr std::size_t kMaxTokens = 40;
 
 struct Tokens {
-  std::array<Token, kMaxTokens> items;
+  Token items[kMaxTokens];  // left uninitialised: only the first `size` are read
   std::size_t size = 0;
   bool push(Token t) {
     if (size == kMaxTokens) return false;
@@ -64,11 +64,11 @@ int find_name(StringView word, const std::array<String, N>& full, const std::arr
 std::optional<Token> classify(StringView word, const Locale& locale) {
   const Locale& english = Locale::built_in_en_us();
   for (const Locale* l : {&locale, &english}) {
-    if (int m = find_name(word, l->month_names, l->month_abbreviations); m >= 0) return Token{Kind::Month, m + 1};
-    if (find_name(word, l->day_names, l->day_abbreviations) >= 0) return Token{Kind::Weekday};
+    if (int m = find_name(word, l->month_names, l->month_abbreviations); m >= 0) return Token{Kind::Month, m + 1, 0};
+    if (find_name(word, l->day_names, l->day_abbreviations) >= 0) return Token{Kind::Weekday, 0, 0};
   }
-  if (name_matches(word, locale.am) || name_matches(word, u"AM") || name_matches(word, u"A")) return Token{Kind::Am};
-  if (name_matches(word, locale.pm) || name_matches(word, u"PM") || name_matches(word, u"P")) return Token{Kind::Pm};
+  if (name_matches(word, locale.am) || name_matches(word, u"AM") || name_matches(word, u"A")) return Token{Kind::Am, 0, 0};
+  if (name_matches(word, locale.pm) || name_matches(word, u"PM") || name_matches(word, u"P")) return Token{Kind::Pm, 0, 0};
   return std::nullopt;
 }
 
@@ -81,9 +81,9 @@ bool tokenize(StringView s, const Locale& locale, Tokens& out) {
     const char16_t c = s[i];
     if (is_blank(c)) {
       while (i < s.size() && is_blank(s[i])) ++i;
-      if (!out.push({Kind::Blank})) return false;
+      if (!out.push({Kind::Blank, 0, 0})) return false;
     } else if (is_digit(c)) {
-      Token t{Kind::Number};
+      Token t{Kind::Number, 0, 0};
       for (; i < s.size() && is_digit(s[i]); ++i) {
         if (++t.digits > 4) return false;  // no field of a date has more than four digits
         t.value = t.value * 10 + (s[i] - u'0');
@@ -98,13 +98,13 @@ bool tokenize(StringView s, const Locale& locale, Tokens& out) {
       if ((t->kind == Kind::Month || t->kind == Kind::Weekday) && i < s.size() && s[i] == u'.') ++i;
     } else if (c == u':' || (time_sep && c == time_sep)) {
       ++i;
-      if (!out.push({Kind::TimeSeparator})) return false;
+      if (!out.push({Kind::TimeSeparator, 0, 0})) return false;
     } else if (c == u'/' || c == u'-' || c == u'.' || (date_sep && c == date_sep)) {
       ++i;
-      if (!out.push({Kind::DateSeparator})) return false;
+      if (!out.push({Kind::DateSeparator, 0, 0})) return false;
     } else if (c == u',') {
       ++i;
-      if (!out.push({Kind::Comma})) return false;
+      if (!out.push({Kind::Comma, 0, 0})) return false;
     } else {
       return false;
     }
@@ -185,7 +185,7 @@ bool take_time(const Tokens& t, Span& time, TimeOfDay& out) {
 }
 
 struct DateFields {
-  std::array<Token, 3> numbers;
+  Token numbers[3];
   int count = 0;
   int month_name = 0;  // 1-12 when the date names its month
 };
@@ -257,7 +257,7 @@ std::optional<Ymd> try_order(const Token* y, const Token* m, const Token* d, int
 }
 
 std::optional<Ymd> resolve_numeric(const DateFields& f, DateOrder order, int current_year) {
-  const Token* n = f.numbers.data();
+  const Token* n = f.numbers;
   if (f.count == 3) {
     // The locale's order, the other of day-first and month-first, then year first.
     struct Order {
@@ -285,7 +285,7 @@ std::optional<Ymd> resolve_numeric(const DateFields& f, DateOrder order, int cur
 
 std::optional<Ymd> resolve_named(const DateFields& f, int current_year) {
   const Token month{Kind::Number, f.month_name, 1};
-  const Token* n = f.numbers.data();
+  const Token* n = f.numbers;
   if (f.count == 1) {
     if (auto r = try_order(nullptr, &month, &n[0], current_year)) return r;  // Jan 5
     return try_order(&n[0], &month, nullptr, current_year);                  // Jan 2002

@@ -29,31 +29,21 @@ char16_t checked(char16_t original, wint_t mapped) {
 
 }  // namespace
 
-char16_t to_lower(char16_t c) {
-  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+char16_t to_lower_slow(char16_t c) {
   if (is_surrogate(c)) return c;
   const locale_t l = unicode_ctype();
   if (!l) return c >= 0xC0 && c <= 0xDE && c != 0xD7 ? static_cast<char16_t>(c + 32) : c;
   return checked(c, towlower_l(c, l));
 }
 
-char16_t to_upper(char16_t c) {
-  if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+char16_t to_upper_slow(char16_t c) {
   if (is_surrogate(c)) return c;
   const locale_t l = unicode_ctype();
   if (!l) return c >= 0xE0 && c <= 0xFE && c != 0xF7 ? static_cast<char16_t>(c - 32) : c;
   return checked(c, towupper_l(c, l));
 }
 
-bool equal_case_blind(StringView a, StringView b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && to_lower(a[i]) != to_lower(b[i])) return false;
-  return true;
-}
-
-bool is_letter(char16_t c) {
-  if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+bool is_letter_slow(char16_t c) {
   if (is_surrogate(c)) return false;
   const locale_t l = unicode_ctype();
   if (!l) return c >= 0xC0 && c != 0xD7 && c != 0xF7;

@@ -8,6 +8,8 @@
 // walk_pattern cuts a pattern into tokens and hands each to a handler; the formatter and its checks
 // are handlers.
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "platform/automation/variant.h"
 
@@ -45,8 +47,8 @@ enum class Clock : std::uint8_t { Auto, Twelve, TwentyFour };
 
 struct Token {
   Field field;
-  int width = 1;
-  Clock clock = Clock::Auto;
+  int width;
+  Clock clock;
   StringView text;  // the literal, or the AM/PM pair
 };
 
@@ -71,124 +73,137 @@ inline bool starts_with_case_blind(StringView p, std::size_t i, StringView word)
   return true;
 }
 
-// Cuts the next token at `i` (advancing it). Month-or-minute is left as Field::Month with
-// `clock` = Clock::Auto for the caller to resolve; a plain token otherwise.
+// Characters that start no token: a run of them is one literal.
+inline bool is_plain(char16_t c, Dialect dialect) {
+  if (dialect == Dialect::Format) {
+    switch (lower(c)) {
+      case u'"': case u'\\': case u'/': case u':': case u'a': case u'c': case u'w': case u'q': case u'n':
+      case u'y': case u't': case u'd': case u'm': case u'h': case u's':
+        return false;
+      default: return true;
+    }
+  }
+  switch (c) {
+    case u'\'': case u'd': case u'M': case u'y': case u'g': case u'h': case u'H': case u'm': case u's': case u't':
+      return false;
+    default: return true;
+  }
+}
+
+// Cuts the next token at `i` (advancing it). Month-or-minute is left as Field::Month for the walk
+// to resolve; a plain token otherwise.
 inline Token next_token(StringView p, std::size_t& i, Dialect dialect) {
   const char16_t c = p[i];
   const bool format = dialect == Dialect::Format;
-  const char16_t l = format ? lower(c) : c;
   // Greedy runs: the longest token the run starts with, the rest of the run cut again.
   const auto take = [&](std::size_t n) { i += n; };
   const auto run = [&](char16_t letter) { return run_length(p, i, letter, format); };
-
-  if (format) {
-    if (c == u'"') {
-      const std::size_t close = p.find(u'"', i + 1);
-      const std::size_t end = close == StringView::npos ? p.size() : close;
-      Token t = make(Field::Literal, 1, Clock::Auto, p.substr(i + 1, end - i - 1));
-      i = close == StringView::npos ? p.size() : close + 1;
-      return t;
-    }
-    if (c == u'\\') {
-      if (i + 1 >= p.size()) {
-        take(1);
-        return {Field::Literal, 1, Clock::Auto, {}};
-      }
-      take(2);
-      return {Field::Literal, 1, Clock::Auto, p.substr(i - 1, 1)};
-    }
-    if (c == u'/') return take(1), make(Field::DateSeparator);
-    if (c == u':') return take(1), make(Field::TimeSeparator);
-    if (l == u'a') {
-      if (starts_with_case_blind(p, i, u"am/pm")) return take(5), make(Field::AmPm, 1, Clock::Auto, p.substr(i - 5, 5));
-      if (starts_with_case_blind(p, i, u"a/p")) return take(3), make(Field::AmPm, 1, Clock::Auto, p.substr(i - 3, 3));
-      if (starts_with_case_blind(p, i, u"ampm")) return take(4), make(Field::LocaleAmPm, 2);
-    }
-    if (l == u'c') return take(1), make(Field::GeneralDate);
-    if (l == u'w') {
-      const std::size_t n = run(u'w');
-      if (n >= 2) return take(2), make(Field::WeekOfYear);
-      return take(1), make(Field::WeekdayNumber);
-    }
-    if (l == u'q') return take(1), make(Field::Quarter);
-    if (l == u'n') {
-      const std::size_t n = run(u'n') >= 2 ? 2 : 1;
-      return take(n), make(Field::Minute, static_cast<int>(n));
-    }
-    if (l == u'y') {
-      const std::size_t n = run(u'y');
-      if (n >= 4) return take(4), make(Field::Year, 4);
-      if (n >= 2) return take(2), make(Field::Year, 2);
-      return take(1), make(Field::DayOfYear);
-    }
-    if (l == u't' && run(u't') >= 5) return take(5), make(Field::LongTime);
-    if (l == u'd') {
-      const std::size_t n = run(u'd');
-      if (n >= 6) return take(6), make(Field::LongDate);
-      if (n == 5) return take(5), make(Field::ShortDate);
-      if (n == 4) return take(4), make(Field::DayName);
-      if (n == 3) return take(3), make(Field::DayAbbreviation);
-      return take(n), make(Field::Day, static_cast<int>(n));
-    }
-    if (l == u'm') {
-      const std::size_t n = run(u'm');
-      if (n >= 4) return take(4), make(Field::MonthName);
-      if (n == 3) return take(3), make(Field::MonthAbbreviation);
-      return take(n), make(Field::Month, static_cast<int>(n));  // month or minute
-    }
-    if (l == u'h') {
-      const std::size_t n = run(u'h') >= 2 ? 2 : 1;
-      return take(n), make(Field::Hour, static_cast<int>(n));
-    }
-    if (l == u's') {
-      const std::size_t n = run(u's') >= 2 ? 2 : 1;
-      return take(n), make(Field::Second, static_cast<int>(n));
-    }
-    return take(1), make(Field::Literal, 1, Clock::Auto, p.substr(i - 1, 1));
-  }
-
-  // The locale notation.
-  if (c == u'\'') {
-    if (i + 1 < p.size() && p[i + 1] == u'\'') return take(2), make(Field::Literal, 1, Clock::Auto, p.substr(i - 1, 1));
-    const std::size_t close = p.find(u'\'', i + 1);
+  const auto quoted = [&](char16_t quote) {
+    const std::size_t close = p.find(quote, i + 1);
     const std::size_t end = close == StringView::npos ? p.size() : close;
-    Token t = make(Field::Literal, 1, Clock::Auto, p.substr(i + 1, end - i - 1));
+    const Token t = make(Field::Literal, 1, Clock::Auto, p.substr(i + 1, end - i - 1));
     i = close == StringView::npos ? p.size() : close + 1;
     return t;
+  };
+
+  if (format) {
+    switch (lower(c)) {
+      case u'"': return quoted(u'"');
+      case u'\\':
+        if (i + 1 >= p.size()) return take(1), make(Field::Literal);
+        return take(2), make(Field::Literal, 1, Clock::Auto, p.substr(i - 1, 1));
+      case u'/': return take(1), make(Field::DateSeparator);
+      case u':': return take(1), make(Field::TimeSeparator);
+      case u'a':
+        if (starts_with_case_blind(p, i, u"am/pm")) return take(5), make(Field::AmPm, 1, Clock::Auto, p.substr(i - 5, 5));
+        if (starts_with_case_blind(p, i, u"a/p")) return take(3), make(Field::AmPm, 1, Clock::Auto, p.substr(i - 3, 3));
+        if (starts_with_case_blind(p, i, u"ampm")) return take(4), make(Field::LocaleAmPm, 2);
+        break;
+      case u'c': return take(1), make(Field::GeneralDate);
+      case u'w': return run(u'w') >= 2 ? (take(2), make(Field::WeekOfYear)) : (take(1), make(Field::WeekdayNumber));
+      case u'q': return take(1), make(Field::Quarter);
+      case u'n': {
+        const std::size_t n = run(u'n') >= 2 ? 2 : 1;
+        return take(n), make(Field::Minute, static_cast<int>(n));
+      }
+      case u'y': {
+        const std::size_t n = run(u'y');
+        if (n >= 4) return take(4), make(Field::Year, 4);
+        if (n >= 2) return take(2), make(Field::Year, 2);
+        return take(1), make(Field::DayOfYear);
+      }
+      case u't':
+        if (run(u't') >= 5) return take(5), make(Field::LongTime);
+        break;
+      case u'd': {
+        const std::size_t n = run(u'd');
+        if (n >= 6) return take(6), make(Field::LongDate);
+        if (n == 5) return take(5), make(Field::ShortDate);
+        if (n == 4) return take(4), make(Field::DayName);
+        if (n == 3) return take(3), make(Field::DayAbbreviation);
+        return take(n), make(Field::Day, static_cast<int>(n));
+      }
+      case u'm': {
+        const std::size_t n = run(u'm');
+        if (n >= 4) return take(4), make(Field::MonthName);
+        if (n == 3) return take(3), make(Field::MonthAbbreviation);
+        return take(n), make(Field::Month, static_cast<int>(n));  // month or minute
+      }
+      case u'h': {
+        const std::size_t n = run(u'h') >= 2 ? 2 : 1;
+        return take(n), make(Field::Hour, static_cast<int>(n));
+      }
+      case u's': {
+        const std::size_t n = run(u's') >= 2 ? 2 : 1;
+        return take(n), make(Field::Second, static_cast<int>(n));
+      }
+      default: break;
+    }
+  } else {
+    switch (c) {
+      case u'\'':
+        if (i + 1 < p.size() && p[i + 1] == u'\'') return take(2), make(Field::Literal, 1, Clock::Auto, p.substr(i - 1, 1));
+        return quoted(u'\'');
+      case u'd': {
+        const std::size_t n = run(c);
+        if (n >= 4) return take(n), make(Field::DayName);
+        if (n == 3) return take(3), make(Field::DayAbbreviation);
+        return take(n), make(Field::Day, static_cast<int>(n));
+      }
+      case u'M': {
+        const std::size_t n = run(c);
+        if (n >= 4) return take(n), make(Field::MonthName);
+        if (n == 3) return take(3), make(Field::MonthAbbreviation);
+        return take(n), make(Field::Month, static_cast<int>(n), Clock::TwentyFour);  // never minutes
+      }
+      case u'y': {
+        const std::size_t n = run(c);
+        return take(n), make(Field::Year, n >= 3 ? 4 : static_cast<int>(n));
+      }
+      case u'g': return take(run(c)), make(Field::Literal);  // era: none in the Gregorian calendar
+      case u'h':
+      case u'H': {
+        const std::size_t n = run(c) >= 2 ? 2 : 1;
+        return take(n), make(Field::Hour, static_cast<int>(n), c == u'h' ? Clock::Twelve : Clock::TwentyFour);
+      }
+      case u'm': {
+        const std::size_t n = run(c) >= 2 ? 2 : 1;
+        return take(n), make(Field::Minute, static_cast<int>(n));
+      }
+      case u's': {
+        const std::size_t n = run(c) >= 2 ? 2 : 1;
+        return take(n), make(Field::Second, static_cast<int>(n));
+      }
+      case u't': {
+        const std::size_t n = run(c) >= 2 ? 2 : 1;
+        return take(n), make(Field::LocaleAmPm, static_cast<int>(n));
+      }
+      default: break;
+    }
   }
-  const std::size_t n = run(c);
-  switch (c) {
-    case u'd':
-      if (n >= 4) return take(n), make(Field::DayName);
-      if (n == 3) return take(3), make(Field::DayAbbreviation);
-      return take(n), make(Field::Day, static_cast<int>(n));
-    case u'M':
-      if (n >= 4) return take(n), make(Field::MonthName);
-      if (n == 3) return take(3), make(Field::MonthAbbreviation);
-      return take(n), make(Field::Month, static_cast<int>(n), Clock::TwentyFour);  // never minutes
-    case u'y':
-      if (n >= 3) return take(n), make(Field::Year, 4);
-      return take(n), make(Field::Year, static_cast<int>(n));
-    case u'g': return take(n), make(Field::Literal);  // era: none in the Gregorian calendar
-    case u'h':
-    case u'H': {
-      const std::size_t w = n >= 2 ? 2 : 1;
-      return take(w), make(Field::Hour, static_cast<int>(w), c == u'h' ? Clock::Twelve : Clock::TwentyFour);
-    }
-    case u'm': {
-      const std::size_t w = n >= 2 ? 2 : 1;
-      return take(w), make(Field::Minute, static_cast<int>(w));
-    }
-    case u's': {
-      const std::size_t w = n >= 2 ? 2 : 1;
-      return take(w), make(Field::Second, static_cast<int>(w));
-    }
-    case u't': {
-      const std::size_t w = n >= 2 ? 2 : 1;
-      return take(w), make(Field::LocaleAmPm, static_cast<int>(w));
-    }
-    default: return take(1), make(Field::Literal, 1, Clock::Auto, p.substr(i - 1, 1));
-  }
+  const std::size_t start = i++;
+  while (i < p.size() && is_plain(p[i], dialect)) ++i;
+  return make(Field::Literal, 1, Clock::Auto, p.substr(start, i - start));
 }
 
 inline bool is_literal(Field f) {
@@ -197,41 +212,55 @@ inline bool is_literal(Field f) {
 
 }  // namespace detail
 
-// True when the pattern writes AM/PM, which turns its hours to the 12-hour clock.
-inline bool has_am_pm(StringView p, Dialect dialect) {
-  for (std::size_t i = 0; i < p.size();) {
-    const Token t = detail::next_token(p, i, dialect);
-    if (t.field == Field::AmPm || t.field == Field::LocaleAmPm) return true;
-  }
-  return false;
-}
-
 // Walks `p` and calls `on_token(const Token&)` for each token, in order. In the format language an
 // "m" or "mm" is read as minutes when the nearest field before it is an hour or the nearest after it
-// a second; Hour tokens carry the clock (12 hours when the pattern writes AM/PM).
+// a second, and Hour tokens carry the clock: 12 hours when the pattern writes AM/PM anywhere.
 template <class Handler>
 void walk_pattern(StringView p, Dialect dialect, Handler&& on_token) {
-  const bool format = dialect == Dialect::Format;
-  const Clock hours = format ? (has_am_pm(p, dialect) ? Clock::Twelve : Clock::TwentyFour) : Clock::Auto;
-  Field previous = Field::Literal;
+  // The tokens are cut once into a buffer, since both rules look at neighbours on either side.
+  constexpr std::size_t kInline = 48;
+  // Raw storage: string_view's constructor would otherwise clear all 48 slots on every call.
+  alignas(Token) unsigned char storage[kInline * sizeof(Token)];
+  Token* const inline_tokens = reinterpret_cast<Token*>(storage);
+  std::vector<Token> spilled;
+  std::size_t count = 0;
+  bool am_pm = false;
   for (std::size_t i = 0; i < p.size();) {
-    Token t = detail::next_token(p, i, dialect);
-    if (format && t.field == Field::Hour) t.clock = hours;
-    if (format && t.field == Field::Month) {
-      bool minutes = previous == Field::Hour;
-      if (!minutes) {
-        for (std::size_t j = i; j < p.size();) {
-          const Token ahead = detail::next_token(p, j, dialect);
-          if (detail::is_literal(ahead.field)) continue;
-          minutes = ahead.field == Field::Second;
-          break;
-        }
-      }
-      if (minutes) t.field = Field::Minute;
+    const Token t = detail::next_token(p, i, dialect);
+    am_pm |= t.field == Field::AmPm || t.field == Field::LocaleAmPm;
+    if (count < kInline) {
+      // Field by field: a block copy of the token just written would stall on store forwarding.
+      Token* slot = new (inline_tokens + count) Token;
+      slot->field = t.field;
+      slot->width = t.width;
+      slot->clock = t.clock;
+      slot->text = t.text;
+    } else {
+      if (spilled.empty()) spilled.assign(inline_tokens, inline_tokens + kInline);
+      spilled.push_back(t);
     }
-    if (!detail::is_literal(t.field)) previous = t.field;
-    on_token(t);
+    ++count;
   }
+  Token* tokens = spilled.empty() ? inline_tokens : spilled.data();
+
+  if (dialect == Dialect::Format) {
+    // Backwards: is the nearest field after each token a second?
+    bool second_follows = false;
+    for (std::size_t k = count; k-- > 0;) {
+      Token& t = tokens[k];
+      if (t.field == Field::Month && second_follows) t.field = Field::Minute;
+      if (!detail::is_literal(t.field)) second_follows = t.field == Field::Second;
+    }
+    // Forwards: is the nearest field before it an hour?
+    Field previous = Field::Literal;
+    for (std::size_t k = 0; k < count; ++k) {
+      Token& t = tokens[k];
+      if (t.field == Field::Hour) t.clock = am_pm ? Clock::Twelve : Clock::TwentyFour;
+      if (t.field == Field::Month && previous == Field::Hour) t.field = Field::Minute;
+      if (!detail::is_literal(t.field)) previous = t.field;
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k) on_token(tokens[k]);
 }
 
 }  // namespace tavrelle::pattern
