@@ -111,6 +111,7 @@ TEST(DateParser, WeekdaysAreIgnoredBesideADate) {
   expect_cases(en_us(), {
       {u"Saturday, January 5, 2002", D(2002, 1, 5), "full weekday and comma"},
       {u"Sat Jan 5 2002", D(2002, 1, 5), "abbreviated weekday"},
+      {u"Sat. Jan. 5 2002", D(2002, 1, 5), "abbreviations with periods"},
       {u"Sat, 05 Jan 2002", D(2002, 1, 5), "RFC 1123 order without time"},
       {u"Monday, January 5, 2002", D(2002, 1, 5), "the weekday is not checked"},
       {u"Saturday 1/5/2002", D(2002, 1, 5), "beside a numeric date"},
@@ -156,6 +157,8 @@ TEST(DateParser, DateAndTimeTogether) {
       {u"14:03:09 1/5/2002", D(2002, 1, 5, 14, 3, 9), "time then date"},
       {u"1/5/2002 2:03:09 PM", D(2002, 1, 5, 14, 3, 9), "12-hour time"},
       {u"January 5, 2002, 2:03 PM", D(2002, 1, 5, 14, 3), "comma before the time"},
+      {u"1/5/2002, 14:03", D(2002, 1, 5, 14, 3), "comma before the time of a numeric date"},
+      {u"1/5/2002,, 14:03", kNoDate, "two commas before the time"},
       {u"Jan 5 2002 3 PM", D(2002, 1, 5, 15), "lone hour after the date"},
       {u"6/30/2011 01:20:34", 40724.05594907407, "recorded value"},
       {u"6/30/2011 01:20:34 PM", 40724.55594907407, "recorded value"},

@@ -66,6 +66,13 @@ TEST(ServerLocale, GlibcLocalesMapToRegionalSettings) {
   EXPECT_EQ(u8(sv().day_abbreviations[6]), "lör");
 }
 
+TEST(ServerLocale, ANameWithoutCodesetFindsItsUtf8Sibling) {
+  REQUIRE_LOCALE(fr());
+  const Locale l = Locale::from_posix("fr_FR");
+  EXPECT_EQ(l.name, "fr_FR");
+  EXPECT_EQ(u8(l.month_names[1]), "février");
+}
+
 TEST(ServerLocale, GlibcEnglishKeepsItsZeroPaddedFields) {
   const Locale& us = glibc("en_US.UTF-8");
   REQUIRE_LOCALE(us);

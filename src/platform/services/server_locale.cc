@@ -204,9 +204,26 @@ const Locale& Locale::built_in_en_us() {
   return locale;
 }
 
+namespace {
+
+// A name without a codeset ("fr_FR") names the legacy eight-bit locale, which systems seldom
+// generate any more; its UTF-8 sibling holds the same regional settings.
+std::string installed_name(const std::string& name) {
+  if (const locale_t l = newlocale(LC_TIME_MASK, name.c_str(), nullptr)) {
+    freelocale(l);
+    return name;
+  }
+  const std::size_t modifier = name.find('@');
+  if (name.find('.') != std::string::npos) return name;
+  const std::string utf8_name = name.substr(0, modifier) + ".UTF-8" + (modifier == std::string::npos ? "" : name.substr(modifier));
+  return utf8_name;
+}
+
+}  // namespace
+
 Locale Locale::from_posix(const std::string& posix_name) {
   if (is_c_locale_name(posix_name)) return built_in_en_us();
-  const GlibcLocale g(LC_TIME_MASK | LC_NUMERIC_MASK, posix_name);
+  const GlibcLocale g(LC_TIME_MASK | LC_NUMERIC_MASK, installed_name(posix_name));
   if (!g) return built_in_en_us();
 
   Locale l;
@@ -254,7 +271,7 @@ const Locale& process_locale() {
       l.decimal_separator = built_in.decimal_separator;
       l.thousands_separator = built_in.thousands_separator;
       if (!is_c_locale_name(numeric)) {
-        const GlibcLocale g(LC_NUMERIC_MASK, numeric);
+        const GlibcLocale g(LC_NUMERIC_MASK, installed_name(numeric));
         if (g) read_numbers(g, l);
       }
     }
