@@ -3,8 +3,9 @@
 //   bytes_per_page     bytes the response holds for one page (UTF-16)
 //   copy_ns            one memcpy of that many bytes
 //   page_vs_copy       time of one page over copy_ns
-//   allocs_per_page    heap allocations per page, counted over the first and the last tenth of the
-//   allocs_first/last  run; the two stay equal when nothing accumulates from page to page
+//   allocs_first/last  heap allocations per page, over the first and the last tenth of a long run;
+//                      the two stay equal when nothing accumulates from page to page
+// BM_PieceWritesAlone is the same number of Write calls with nothing else, the host's share.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -115,6 +116,27 @@ void BM_CopyPageBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size() * sizeof(char16_t)));
 }
 BENCHMARK(BM_CopyPageBytes);
+
+// The floor the host's response sets: as many Write calls as the default page makes, each with a
+// piece of the page's mean length, by DISPID, and nothing else.
+void BM_PieceWritesAlone(benchmark::State& state) {
+  FixedClock clock(*date_from_parts({2002, 3, 20, 14, 25, 0, 0}));
+  ScopedClock pinned_clock(clock);
+  ScopedLocale pinned_locale(Locale::built_in_en_us());
+  BoundCalendar bound;
+  bound.write_page();
+  const std::size_t writes = bound.page.write_count();
+  const std::size_t length = bound.page.written().size() / writes;
+  IDispatch* response = bound.page.response();
+  const DispId write = dispid_of(response, u"Write");
+  Variant piece = Variant::string(String(length, u'x'));
+  for (auto _ : state) {
+    bound.page.clear_written();
+    for (std::size_t i = 0; i < writes; ++i) invoke(response, write, kMethod, {&piece, 1});
+  }
+  state.counters["writes_per_page"] = static_cast<double>(writes);
+}
+BENCHMARK(BM_PieceWritesAlone);
 
 // Allocation per page, early and late in a long run of pages on one object.
 void BM_AllocationsPerPage(benchmark::State& state) {

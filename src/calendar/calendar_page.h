@@ -58,7 +58,7 @@ class CalendarPage {
   void write_month_grid();
   void write_weekday_row();
   void write_blank_cell(int column);
-  void write_day_cell(double day, int column);
+  void write_day_cell(double day, const DayMonthYear& date, int column);
   void write_today_cell(const DayMonthYear& date, int column);
   void write_selected_cell(const DayMonthYear& date, int column);
   struct OffReasons {

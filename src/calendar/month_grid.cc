@@ -1,8 +1,6 @@
 // The weekday row, the month grid with its five kinds of day cell, the footer with the Close button
 // and the end of the calendar page.
 #include "calendar/calendar_page.h"
-#include "platform/automation/error.h"
-#include "platform/services/automation_date.h"
 #include "platform/services/date_arithmetic.h"
 #include "platform/services/date_formatter.h"
 #include "platform/services/variant_conversion.h"
@@ -78,17 +76,23 @@ void CalendarPage::write_month_grid() {
   if (!selected_date_.is_empty())
     selected_ = DayMonthYear{day_of(selected_date_), month_of(selected_date_), year_of(selected_date_)};
 
+  // The first day is read through the date services; every later day of the month is one day and
+  // one column further, which is what add interval and the weekday number give for a day at
+  // midnight, without asking them 31 times.
+  const Variant first_day = Variant::date(first_day_);
+  DayMonthYear date{day_of(first_day), month_of(first_day), year_of(first_day)};
   double day = first_day_;
   for (std::int32_t i = 0;; ++i) {
-    write_day_cell(day, column);
+    write_day_cell(day, date, column);
     if (i >= count) break;
     if (column == 7) {
       out_.line(u"</TR>");
       out_.line(u"<TR>");
       ++rows_;
     }
-    day = add_interval(u"d", 1, day);
-    column = weekday_number(day, first_day_of_week_);
+    day += 1;
+    ++date.day;
+    column = column % 7 + 1;
   }
   for (int k = column + 1; k <= 7; ++k) write_blank_cell(k);
   out_.line(u"</TR>");
@@ -113,12 +117,8 @@ void CalendarPage::write_blank_cell(int column) {
   out_.line(u"<TD bgcolor='", background(column), u"'><FONT size=2>&nbsp;</FONT></TD>");
 }
 
-void CalendarPage::write_day_cell(double day, int column) {
+void CalendarPage::write_day_cell(double day, const DayMonthYear& date, int column) {
   const Variant day_value = Variant::date(day);
-  // The date part readers of a date value, in one conversion.
-  const std::optional<DateTimeParts> parts = parts_from_date(day);
-  if (!parts) throw AutomationError::invalid_argument();
-  const DayMonthYear date{parts->day, parts->month, parts->year};
   if (date == today_) return write_today_cell(date, column);
   if (selected_ && date == *selected_) return write_selected_cell(date, column);
   const OffReasons off{
