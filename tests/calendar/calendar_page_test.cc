@@ -171,6 +171,9 @@ TEST_F(CalendarPageTest, WeekRowsAndTheSixRowPadding) {
       {"March 2003", date(2003, 3, 1), 2, 6, 5, 6},
       {"August 2004", date(2004, 8, 1), 2, 6, 6, 5},
       {"March 2002", date(2002, 3, 1), 2, 5, 4, 0},
+      // Before and across day zero (30 December 1899), where date values are negative.
+      {"February 1800", date(1800, 2, 1), 2, 5, 5, 2},
+      {"December 1899", date(1899, 12, 1), 2, 5, 4, 0},
   };
   for (bool close_button : {false, true}) {
     for (const Case& c : cases) {
@@ -188,6 +191,17 @@ TEST_F(CalendarPageTest, WeekRowsAndTheSixRowPadding) {
       EXPECT_EQ(contains(page, "<TR BGCOLOR=#128DB9>"), close_button) << c.month;
     }
   }
+}
+
+TEST_F(CalendarPageTest, DaysAroundDayZeroAreFoundByTheirDates) {
+  TestCalendar calendar;
+  calendar.set(u"DateIn", date(1899, 12, 1));
+  calendar.add(u"DateOff", date(1899, 12, 29), u"before"_v);
+  calendar.add(u"DateMemo", date(1899, 12, 31), u"after"_v);
+  const std::string page = calendar.show();
+  EXPECT_EQ(day_cell(page, 29), "<TD bgcolor=#FFFFFF valign='middle' align='center' class='StyleDaysOff' title=\"before\">29</TD>");
+  EXPECT_TRUE(contains(day_cell(page, 31), "title=\"after\"")) << day_cell(page, 31);
+  EXPECT_TRUE(contains(day_cell(page, 30), "PassBack('30','12','1899')")) << day_cell(page, 30);
 }
 
 TEST_F(CalendarPageTest, WithoutCloseButtonOnlyTheEndOfThePageFollowsTheGrid) {
@@ -383,14 +397,14 @@ TEST_F(CalendarPageTest, EndsOfTheDateRangeFailInMakeDate) {
   }
 }
 
-TEST_F(CalendarPageTest, EveryPieceIsOneWrite) {
+TEST_F(CalendarPageTest, PiecesAreWrittenOneByOneAndASecondCallWritesThePageAgain) {
   TestCalendar calendar;
   const std::string page = calendar.show();
-  const std::size_t lines = lines_of(page).size();
-  // Text controls write their button, and each linked day its cell start and its link, without a line end.
-  EXPECT_GT(calendar.page().write_count(), lines);
+  // 120 lines; the four text buttons, every day's cell start and link, and today's colour are
+  // pieces of their own.
+  EXPECT_EQ(lines_of(page).size(), 120u);
+  EXPECT_EQ(calendar.page().write_count(), 120u + 4 + 2 * 31 + 1);
   calendar.page().clear_written();
-  // A second call writes the whole page again.
   EXPECT_EQ(calendar.show(), page);
 }
 
