@@ -204,6 +204,21 @@ TEST(DateFormatter, GermanAndSwedishSeparators) {
   expect_format(sv(), kSample, u"c", u"2002-01-05 14:03:09");
 }
 
+// Patterns are kept cut per thread; many different ones in a row, each walking the locale's own
+// patterns from inside its walk, must neither mix up nor lose their tokens.
+TEST(DateFormatter, ManyDistinctPatternsInARow) {
+  REQUIRE_LOCALE(fr());
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const String suffix = number_text(i);
+      expect_format(en_us(), kSample, u"c " + suffix, u"1/5/2002 2:03:09 PM " + suffix);
+      expect_format(fr(), kSample, u"ddddd ttttt " + suffix, u"05/01/2002 14:03:09 " + suffix);
+    }
+  }
+  const String long_pattern(300, u'd');  // longer than any kept pattern
+  EXPECT_EQ(format_date_value(kSample, long_pattern, en_us()).substr(0, 25), u"Saturday, January 5, 2002");
+}
+
 // Format, then parse: each locale reads back what it writes.
 TEST(DateFormatter, RoundTripsThroughTheParser) {
   const Locale* locales[] = {&en_us(), &fr(), &de(), &sv()};

@@ -69,7 +69,9 @@ class Sink {
  public:
   Sink& operator+=(StringView s) {
     if (!spill_.empty() || size_ + s.size() > kInline) return spill(s);
-    for (char16_t c : s) buffer_[size_++] = c;  // short pieces: a loop beats a call to memcpy
+    char16_t* out = buffer_ + size_;
+    for (std::size_t k = 0; k < s.size(); ++k) out[k] = s[k];  // short pieces: a loop beats memcpy
+    size_ += s.size();
     return *this;
   }
   Sink& operator+=(char16_t c) { return *this += StringView(&c, 1); }

@@ -8,7 +8,6 @@
 // walk_pattern cuts a pattern into tokens and hands each to a handler; the formatter and its checks
 // are handlers.
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "platform/automation/variant.h"
@@ -212,55 +211,88 @@ inline bool is_literal(Field f) {
 
 }  // namespace detail
 
-// Walks `p` and calls `on_token(const Token&)` for each token, in order. In the format language an
-// "m" or "mm" is read as minutes when the nearest field before it is an hour or the nearest after it
-// a second, and Hour tokens carry the clock: 12 hours when the pattern writes AM/PM anywhere.
-template <class Handler>
-void walk_pattern(StringView p, Dialect dialect, Handler&& on_token) {
-  // The tokens are cut once into a buffer, since both rules look at neighbours on either side.
-  constexpr std::size_t kInline = 48;
-  // Raw storage: string_view's constructor would otherwise clear all 48 slots on every call.
-  alignas(Token) unsigned char storage[kInline * sizeof(Token)];
-  Token* const inline_tokens = reinterpret_cast<Token*>(storage);
-  std::vector<Token> spilled;
-  std::size_t count = 0;
+// Cuts a whole pattern into `out` and applies the rules that look at neighbours on either side: in
+// the format language an "m" or "mm" is read as minutes when the nearest field before it is an
+// hour or the nearest after it a second, and Hour tokens carry the clock: 12 hours when the pattern
+// writes AM/PM anywhere.
+inline void cut_pattern(StringView p, Dialect dialect, std::vector<Token>& out) {
+  out.clear();
   bool am_pm = false;
   for (std::size_t i = 0; i < p.size();) {
-    const Token t = detail::next_token(p, i, dialect);
-    am_pm |= t.field == Field::AmPm || t.field == Field::LocaleAmPm;
-    if (count < kInline) {
-      // Field by field: a block copy of the token just written would stall on store forwarding.
-      Token* slot = new (inline_tokens + count) Token;
-      slot->field = t.field;
-      slot->width = t.width;
-      slot->clock = t.clock;
-      slot->text = t.text;
-    } else {
-      if (spilled.empty()) spilled.assign(inline_tokens, inline_tokens + kInline);
-      spilled.push_back(t);
-    }
-    ++count;
+    out.push_back(detail::next_token(p, i, dialect));
+    am_pm |= out.back().field == Field::AmPm || out.back().field == Field::LocaleAmPm;
   }
-  Token* tokens = spilled.empty() ? inline_tokens : spilled.data();
+  if (dialect != Dialect::Format) return;
+  bool second_follows = false;  // backwards: is the nearest field after a token a second?
+  for (std::size_t k = out.size(); k-- > 0;) {
+    Token& t = out[k];
+    if (t.field == Field::Month && second_follows) t.field = Field::Minute;
+    if (!detail::is_literal(t.field)) second_follows = t.field == Field::Second;
+  }
+  Field previous = Field::Literal;  // forwards: is the nearest field before it an hour?
+  for (Token& t : out) {
+    if (t.field == Field::Hour) t.clock = am_pm ? Clock::Twelve : Clock::TwentyFour;
+    if (t.field == Field::Month && previous == Field::Hour) t.field = Field::Minute;
+    if (!detail::is_literal(t.field)) previous = t.field;
+  }
+}
 
-  if (dialect == Dialect::Format) {
-    // Backwards: is the nearest field after each token a second?
-    bool second_follows = false;
-    for (std::size_t k = count; k-- > 0;) {
-      Token& t = tokens[k];
-      if (t.field == Field::Month && second_follows) t.field = Field::Minute;
-      if (!detail::is_literal(t.field)) second_follows = t.field == Field::Second;
-    }
-    // Forwards: is the nearest field before it an hour?
-    Field previous = Field::Literal;
-    for (std::size_t k = 0; k < count; ++k) {
-      Token& t = tokens[k];
-      if (t.field == Field::Hour) t.clock = am_pm ? Clock::Twelve : Clock::TwentyFour;
-      if (t.field == Field::Month && previous == Field::Hour) t.field = Field::Minute;
-      if (!detail::is_literal(t.field)) previous = t.field;
-    }
+namespace detail {
+
+// Pages format with a handful of fixed patterns, so each thread keeps the last few cut. An entry's
+// tokens point into its own copy of the pattern. An entry being walked is never replaced: the
+// locale patterns of ddddd, c and ttttt are walked from inside the walk of the outer pattern.
+struct CutEntry {
+  String text;
+  Dialect dialect = Dialect::Format;
+  bool used = false;
+  int walks = 0;
+  std::vector<Token> tokens;
+};
+inline constexpr std::size_t kCachedPatterns = 8;
+inline constexpr std::size_t kLongestCachedPattern = 256;
+
+// The entry holding `p` cut, or nullptr when it is not kept (then `scratch` holds the tokens).
+inline CutEntry* cached_cut(StringView p, Dialect dialect, std::vector<Token>& scratch) {
+  thread_local CutEntry entries[kCachedPatterns];
+  thread_local std::size_t next = 0;
+  for (CutEntry& e : entries)
+    if (e.used && e.dialect == dialect && StringView(e.text) == p) return &e;
+  CutEntry* free = nullptr;
+  for (std::size_t k = 0; k < kCachedPatterns && !free; ++k) {
+    CutEntry& e = entries[(next + k) % kCachedPatterns];
+    if (e.walks == 0) free = &e;
   }
-  for (std::size_t k = 0; k < count; ++k) on_token(tokens[k]);
+  if (!free || p.size() > kLongestCachedPattern) {
+    cut_pattern(p, dialect, scratch);
+    return nullptr;
+  }
+  next = static_cast<std::size_t>(free - entries + 1) % kCachedPatterns;
+  free->used = false;
+  free->text.assign(p);
+  free->dialect = dialect;
+  cut_pattern(free->text, dialect, free->tokens);
+  free->used = true;
+  return free;
+}
+
+}  // namespace detail
+
+// Walks `p` and calls `on_token(const Token&)` for each token, in order (see cut_pattern).
+template <class Handler>
+void walk_pattern(StringView p, Dialect dialect, Handler&& on_token) {
+  std::vector<Token> scratch;
+  detail::CutEntry* entry = detail::cached_cut(p, dialect, scratch);
+  if (!entry) {
+    for (const Token& t : scratch) on_token(t);
+    return;
+  }
+  struct Pin {
+    detail::CutEntry* e;
+    ~Pin() { --e->walks; }
+  } pin{entry};
+  ++entry->walks;
+  for (const Token& t : entry->tokens) on_token(t);
 }
 
 }  // namespace tavrelle::pattern
