@@ -20,10 +20,16 @@ const FuncDesc* select_member(const InterfaceDesc& desc, DispId id, std::uint16_
   return f;
 }
 
-// The argument slot of one declared parameter.
-Variant make_slot(const ParamDesc& p, const Variant& arg) {
-  if (p.type == VarType::Variant) return p.by_ref && arg.is_ref() ? Variant::ref(const_cast<Variant&>(arg).target()) : arg.value();
-  return change_type(arg.value(), p.type);
+// The argument slot of one declared parameter. A by-value argument that already has the declared
+// type is not copied: the slot refers to the caller's variant, which the member sees only through a
+// const reference (by-value parameters are `const String&`, `const Variant&` or plain values).
+Variant make_slot(const ParamDesc& p, Variant& arg) {
+  if (p.by_ref) {
+    if (p.type == VarType::Variant) return arg.is_ref() ? Variant::ref(arg.target()) : arg.value();
+    return change_type(arg.target(), p.type);
+  }
+  if (p.type == VarType::Variant || arg.type() == p.type) return Variant::ref(arg.target());
+  return change_type(arg.target(), p.type);
 }
 
 }  // namespace
