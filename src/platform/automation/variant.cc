@@ -32,6 +32,8 @@ Variant& Variant::operator=(const Variant& o) {
   return *this;
 }
 
+ComPtr<IDispatch> Variant::object_ref() const { return ComPtr<IDispatch>(target().obj_); }
+
 void Variant::release_object() { std::exchange(obj_, nullptr)->Release(); }
 
 void Variant::copy_from(const Variant& o) {

@@ -95,7 +95,7 @@ class Variant {
   bool as_bool() const { return target().i2_ != 0; }
   const String& as_string() const { return target().str_; }
   IDispatch* as_object() const { return target().obj_; }
-  ComPtr<IDispatch> object_ref() const { return ComPtr<IDispatch>(target().obj_); }
+  ComPtr<IDispatch> object_ref() const;
 
   // Storage of the value for members that write through typed pointers. The variant keeps its type.
   std::int16_t* i2_storage() { return &target().i2_; }
