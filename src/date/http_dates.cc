@@ -7,7 +7,9 @@
 
 #include "component/component_error.h"
 #include "date/http_date_text.h"
+#include "date/http_date_writer.h"
 #include "date/nelvo_date.h"
+#include "platform/services/automation_date.h"
 #include "platform/services/clock.h"
 #include "platform/services/date_arithmetic.h"
 #include "platform/services/date_formatter.h"
@@ -19,29 +21,60 @@
 namespace tavrelle::component {
 namespace {
 
-// Fixed English names, whatever the server locale.
-constexpr std::array<StringView, 7> kDayNames = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
-constexpr std::array<StringView, 12> kMonthAbbreviations = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                              u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-constexpr StringView kMonthNamesRead[] = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
-                                          u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
-constexpr StringView kMonthNumbersWritten[] = {u"01", u"02", u"03", u"04", u"05", u"06",
-                                               u"07", u"08", u"09", u"10", u"11", u"12"};
+using http_date_text::kMonthNamesRead;
 
 constexpr StringView kSource = u"GMTToDateTime";
 
-// The whole-number conversion of a field of the text. Plain digits, the usual case, are read here;
-// everything else goes to the conversion service, which decides what it means and how it fails.
 bool is_plain_number(StringView field) {
   return !field.empty() && field.size() <= 4 &&
          std::all_of(field.begin(), field.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
+// The whole-number conversion of a field of the text. Plain digits, the usual case, are read here;
+// everything else goes to the conversion service, which decides what it means and how it fails.
 std::int16_t whole_number(StringView field) {
   if (!is_plain_number(field)) return to_int16(Variant::string(String(field)));
   std::int16_t value = 0;
   for (char16_t c : field) value = static_cast<std::int16_t>(value * 10 + (c - u'0'));
   return value;
+}
+
+// The fields of a time written the way every sender writes it, "HH:MM:SS" within the day, else
+// empty. The date parser reads such a time as exactly these fields on day zero.
+std::optional<DateTimeParts> plain_time(StringView text) {
+  if (text.size() != 8 || text[2] != u':' || text[5] != u':') return std::nullopt;
+  int fields[3];
+  for (int i = 0; i < 3; ++i) {
+    const char16_t tens = text[i * 3], units = text[i * 3 + 1];
+    if (tens < u'0' || tens > u'9' || units < u'0' || units > u'9') return std::nullopt;
+    fields[i] = (tens - u'0') * 10 + (units - u'0');
+  }
+  if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
+  return DateTimeParts{1899, 12, 30, fields[0], fields[1], fields[2], 0};
+}
+
+// Day, month and a four-digit year that make a real date. The date parser accepts such a date
+// written as day, month and year between "/" under every locale (a test holds it to that), so the
+// is-date test of the rebuilt text can be answered without it.
+bool is_plain_date(int year, int month, int day) {
+  return year >= 1000 && date_from_parts({year, month, day, 0, 0, 0, 0}).has_value();
+}
+
+// The day that DD/MM/YYYY or DD/MM/YY, as the comma layouts give it, names when it is a real date:
+// then it passes the is-date test and make date keeps its fields. Empty otherwise.
+std::optional<double> plain_day(StringView text) {
+  if ((text.size() != 10 && text.size() != 8) || text[2] != u'/' || text[5] != u'/') return std::nullopt;
+  const StringView day_text = text.substr(0, 2), month_text = text.substr(3, 2), year_text = text.substr(6);
+  if (!is_plain_number(day_text) || !is_plain_number(month_text) || !is_plain_number(year_text)) return std::nullopt;
+  const int day = whole_number(day_text), month = whole_number(month_text), year = whole_number(year_text);
+  if (year_text.size() == 4)
+    return is_plain_date(year, month, day) ? date_from_parts({year, month, day, 0, 0, 0, 0}) : std::nullopt;
+  // Two digits: make date reads the year in its window; a day it had to roll over is no real date.
+  if (month < 1 || month > 12 || day < 1) return std::nullopt;
+  const double expanded = make_date(static_cast<std::int16_t>(year), static_cast<std::int16_t>(month), static_cast<std::int16_t>(day));
+  const std::optional<DateTimeParts> fields = parts_from_date(expanded);
+  if (!fields || fields->month != month || fields->day != day) return std::nullopt;
+  return expanded;
 }
 
 // A small whole number as decimal text.
@@ -84,16 +117,18 @@ double read_comma_layout(String& text, const String& input) {
   std::optional<double> time;
   const int blank = FindLastPos(1, text, u" ", 1);
   if (blank > 0) {
-    time = parse_date(mid_text(text, blank + 1));
+    const String time_text = mid_text(text, blank + 1);
+    const std::optional<DateTimeParts> time_fields = plain_time(time_text);
+    time = time_fields ? *date_from_parts(*time_fields) : parse_date(time_text);
     text = left_text(text, blank - 1);
     text = ReplaceAll(std::move(text), u"-", u"/");
     text = ReplaceAll(std::move(text), u" ", u"/");
     text = MonthNamesToNumbers(text);
-    if (!is_date(Variant::string(text))) throw not_a_gmt_date(input);
-    const std::int16_t year = whole_number(mid_text(text, 7));
-    const std::int16_t month = whole_number(mid_text(text, 4, 2));
-    const std::int16_t day = whole_number(left_text(text, 2));
-    date = make_date(year, month, day);
+    date = plain_day(text);
+    if (!date) {
+      if (!is_date(Variant::string(text))) throw not_a_gmt_date(input);
+      date = make_date(whole_number(mid_text(text, 7)), whole_number(mid_text(text, 4, 2)), whole_number(left_text(text, 2)));
+    }
   }
   if (date && time)
     if (std::optional<double> joined = join_day_and_time(*date, *time)) return *joined;
@@ -120,6 +155,15 @@ double read_asctime_layout(String& text, const String& input) {
   text = trim_text(mid_text(text, 9));
 
   const String year_text = left_text(text, 4);
+  if (const std::optional<DateTimeParts> time_fields = plain_time(time);
+      time_fields && year_text.size() == 4 && is_plain_number(year_text)) {
+    // A real day at a plain time passes the check below; the result is these fields.
+    DateTimeParts fields = *time_fields;
+    fields.year = whole_number(year_text);
+    fields.month = month;
+    fields.day = day;
+    if (is_plain_date(fields.year, fields.month, fields.day)) return *date_from_parts(fields);
+  }
   const String check = decimal_text(day) + u"/" + decimal_text(month) + u"/" + year_text + u" " + time;
   if (!is_date(Variant::string(check))) throw not_a_gmt_date(input);
 
@@ -131,53 +175,23 @@ double read_asctime_layout(String& text, const String& input) {
 
 }  // namespace
 
-namespace http_date_text {
-
-std::int16_t FindLastPos(int start, StringView text, StringView search, int mode) {
-  constexpr int kMostOccurrences = 20;
-  // Without letters the case-blind search finds what the exact one finds, only slower.
-  const bool has_letters = std::any_of(search.begin(), search.end(), [](char16_t c) {
-    return c >= 0x80 || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-  });
-  if (!has_letters) mode = 0;
-  int last = 0;
-  int found = find_text(start, text, search, mode);
-  for (int count = 0; found > 0 && count < kMostOccurrences; ++count) {
-    last = found;
-    found = find_text(found + 1, text, search, mode);
-  }
-  return to_int16(Variant::i4(last));
-}
-
-String ReplaceAll(String text, StringView search, StringView replacement) {
-  // Each search starts again from the beginning of the text; the text before the last occurrence
-  // held none, so the search resumes where a new one could begin, just before the replacement.
-  int from = 1;
-  for (int at = find_text(from, text, search, 0); at > 0; at = find_text(from, text, search, 0)) {
-    text.replace(static_cast<std::size_t>(at - 1), search.size(), replacement);
-    from = std::max(1, at - text_length(search) + 1);
-  }
-  return text;
-}
-
-String MonthNamesToNumbers(String& text) {
-  // Upper-casing ASCII text without small letters changes nothing.
-  const bool upper_already =
-      std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80 || (c >= u'a' && c <= u'z'); });
-  if (!upper_already) text = upper_text(text);
-  String numbered = text;
-  for (std::size_t i = 0; i < 12; ++i) numbered = ReplaceAll(std::move(numbered), kMonthNamesRead[i], kMonthNumbersWritten[i]);
-  return numbered;
-}
-
-}  // namespace http_date_text
 
 HResult NelvoDate::DateTimeToGMT(Variant* vDate, String* sFormat, String* result) {
   return catch_at_boundary([&] {
     if (!is_date(*vDate)) throw not_a_date(u"DateTimeToGMT", *vDate);
-    *sFormat = upper_text(*sFormat);
+    if (!http_date_text::is_upper_ascii(*sFormat)) *sFormat = upper_text(*sFormat);
 
-    auto field = [&](StringView pattern) { return format_date(*vDate, pattern, 1, 1); };
+    const double date = to_date(*vDate);  // a text is read once, not for every field
+    const std::optional<DateTimeParts> fields = parts_from_date(date, TimeResolution::Second);
+    if (fields && server_locale().time_separator.size() <= kLongestTimeSeparator) {
+      std::optional<String> text = write_http_date(*fields, *sFormat, server_locale().time_separator);
+      if (!text) throw component_error(kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
+      *result = std::move(*text);
+      return;
+    }
+
+    // Only a date the formatter refuses comes here, and the formatter raises its error.
+    auto field = [&](StringView pattern) { return format_date_value(date, pattern, server_locale(), 1, 1); };
     const StringView day_name = kDayNames.at(to_int16(Variant::string(field(u"w"))) - 1);
     const StringView month = kMonthAbbreviations.at(to_int16(Variant::string(field(u"m"))) - 1);
 
@@ -209,7 +223,8 @@ HResult NelvoDate::GMTToDateTime(String* sDate, double* result) {
     const int semicolon = http_date_text::FindLastPos(1, text, u";", 1);
     if (semicolon > 0) text = left_text(text, semicolon);
 
-    *result = find_text(1, text, u",", 1) > 0 ? read_comma_layout(text, input) : read_asctime_layout(text, input);
+    // A comma has no case: the exact search finds what the case-blind one would.
+    *result = find_text(1, text, u",", 0) > 0 ? read_comma_layout(text, input) : read_asctime_layout(text, input);
   });
 }
 

@@ -1,6 +1,8 @@
 // DateTimeToGMT, GMTToDateTime and the text procedures of the reader.
 #include "date/http_date_text.h"
 #include "date_tools_fixture.h"
+#include "platform/services/date_formatter.h"
+#include "platform/services/date_parser.h"
 #include "platform/services/text.h"
 
 namespace tavrelle::component {
@@ -47,6 +49,51 @@ TEST_F(HttpDatesTest, WritesTheThreeLayouts) {
   EXPECT_EQ(write(Variant::date(make(2002, 6, 15, 23, 5, 0)), u"ASCTIME"), u"Sat Jun 15 23:05:00 2002");
   EXPECT_EQ(write(Variant::date(make(2002, 6, 15)), u"RFC1123"), u"Sat, 15 Jun 2002 00:00:00 GMT");
   EXPECT_EQ(write(u"11/6/1994 8:49:37 PM"_v, u"RFC1123"), u"Sun, 06 Nov 1994 20:49:37 GMT");
+}
+
+// The layouts as the date formatter's pieces compose them.
+String composed_layout(double date, StringView layout) {
+  static constexpr StringView kDays[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
+  static constexpr StringView kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                           u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+  const Variant v = Variant::date(date);
+  const String day(kDays[std::stoi(utf8(format_date(v, u"w"))) - 1]);
+  const String month(kMonths[std::stoi(utf8(format_date(v, u"m"))) - 1]);
+  if (layout == u"RFC1123")
+    return day.substr(0, 3) + u", " + format_date(v, u"dd") + u" " + month + u" " + format_date(v, u"yyyy hh:mm:ss") + u" GMT";
+  if (layout == u"RFC850")
+    return day + u", " + format_date(v, u"dd") + u"-" + month + u"-" + format_date(v, u"yy hh:mm:ss") + u" GMT";
+  return day.substr(0, 3) + u" " + month + u" " + format_date(v, u"d hh:mm:ss yyyy");
+}
+
+TEST_F(HttpDatesTest, WritesWhatTheFormattersPiecesCompose) {
+  const Locale french = Locale::from_posix("fr_FR.UTF-8");
+  const Locale swedish = Locale::from_posix("sv_SE.UTF-8");
+  Locale dotted = Locale::built_in_en_us();
+  dotted.time_separator = u".";
+  for (const Locale* locale : std::initializer_list<const Locale*>{&Locale::built_in_en_us(), &french, &swedish, &dotted}) {
+    ScopedLocale pinned(*locale);
+    for (int year = 100; year <= 9999; year += 101) {
+      for (int month = 1; month <= 12; month += 5) {
+        // Times that round up to the next day, before and after day zero, included.
+        for (double date : {make(year, month, 1), make(year, month, 28, 23, 59, 59, 600), make(year, month, 9, 12, 0, 0, 499),
+                            make(year, month, 10, 7, 5, 3)}) {
+          for (StringView layout : {u"RFC1123", u"RFC850", u"ASCTIME"})
+            ASSERT_EQ(write(Variant::date(date), layout), composed_layout(date, layout))
+                << locale->name << " " << show(date) << " " << utf8(layout);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(HttpDatesTest, DatesTheFormatterRefusesRaiseItsError) {
+  Variant late = Variant::date(make(9999, 12, 31, 23, 59, 59, 700));  // rounds into the year 10000
+  String format = u"rfc1123", result;
+  EXPECT_EQ(date().DateTimeToGMT(&late, &format, &result), E_INVALIDARG);
+  format = u"nonsense";
+  EXPECT_EQ(date().DateTimeToGMT(&late, &format, &result), E_INVALIDARG);
+  EXPECT_EQ(format, u"NONSENSE");
 }
 
 TEST_F(HttpDatesTest, NamesStayEnglishUnderAnotherLocale) {
@@ -223,6 +270,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, HttpDatesRoundTrip,
                            std::string name = info.param.locale ? std::string(info.param.locale, 5) : "en_US";
                            return name + "_" + utf8(info.param.layout);
                          });
+
+// The reader answers the is-date test of day, month and year itself when they make a real date,
+// counting on the date parser to accept every such date written as the reader rebuilds it.
+TEST(HttpDateText, TheParserAcceptsEveryRealDayAsTheReaderRebuildsIt) {
+  const Locale french = Locale::from_posix("fr_FR.UTF-8");
+  const Locale german = Locale::from_posix("de_DE.UTF-8");
+  const Locale swedish = Locale::from_posix("sv_SE.UTF-8");
+  for (const Locale* locale : std::initializer_list<const Locale*>{&Locale::built_in_en_us(), &french, &german, &swedish}) {
+    for (int year : {1000, 1899, 1900, 1950, 1994, 2000, 2049, 2050, 9999}) {
+      const bool two_digits = year >= 1950 && year <= 2049;
+      for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= 31; ++day) {
+          if (!date_from_parts({year, month, day, 0, 0, 0, 0})) continue;
+          char padded[16], unpadded[32], short_year[16];
+          std::snprintf(padded, sizeof padded, "%02d/%02d/%04d", day, month, year);
+          std::snprintf(unpadded, sizeof unpadded, "%d/%d/%04d 23:59:59", day, month, year);
+          std::snprintf(short_year, sizeof short_year, "%02d/%02d/%02d", day, month, year % 100);
+          ASSERT_TRUE(try_parse_date(utf16(padded), *locale, 2002)) << locale->name << " " << padded;
+          ASSERT_TRUE(try_parse_date(utf16(unpadded), *locale, 2002)) << locale->name << " " << unpadded;
+          if (two_digits) {
+            ASSERT_TRUE(try_parse_date(utf16(short_year), *locale, 2002)) << locale->name << " " << short_year;
+          }
+        }
+      }
+    }
+  }
+}
 
 TEST(HttpDateText, FindLastPosCountsAtMostTwentyOccurrences) {
   using http_date_text::FindLastPos;
