@@ -91,7 +91,8 @@ class SystemTimeZone final : public TimeZoneQuery {
         case TzSetting::Kind::Rule: break;
       }
       if (zone) return describe_database_zone(*zone, local_time);
-      if (setting.kind == TzSetting::Kind::SystemLocal) return std::nullopt;
+      // The C library reads what the database cannot: rules, files elsewhere, and an /etc/localtime
+      // copied rather than linked into the database.
       return c_library_zone(local_time);
     } catch (const std::exception&) {
       return std::nullopt;  // an unreadable zone file: a failed query
