@@ -74,7 +74,7 @@ const GoldenPage kGoldenPages[] = {
        c.set(u"JSEventHandler", u"opener.pickDate"_v);
        c.set(u"AutoClose", Variant::boolean(true));
      }},
-    {"special_column_days_off_and_memos.html",
+    {"sunday_column_days_off_and_memos.html",
      {{u"date_jour", u"5/1/2002"}},
      {},
      [](TestCalendar& c) {
