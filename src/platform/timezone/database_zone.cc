@@ -5,6 +5,7 @@
 #include <unicode/ucal.h>
 
 #include <chrono>
+#include <string>
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
@@ -40,16 +41,32 @@ std::optional<date::sys_info> partner_of(const date::time_zone& zone, const date
 
 String widen(std::string_view ascii) { return String(ascii.begin(), ascii.end()); }
 
-}  // namespace
-
-std::u16string windows_zone_name(std::string_view zone_name, bool has_daylight_time) {
+// ICU's Windows zone of a database zone, empty when it knows none. ICU walks its whole table for
+// each lookup (tens of microseconds) and the table is fixed for the life of the process, so each
+// thread keeps its last answer; the zone itself is still read on every query.
+const String& windows_zone_id(std::string_view zone_name) {
+  thread_local std::string last_zone;
+  thread_local String last_id;
+  thread_local bool known = false;
+  if (known && last_zone == zone_name) return last_id;
   const String id16 = widen(zone_name);
   UChar buffer[64];
   UErrorCode status = U_ZERO_ERROR;
   const int32_t length = ucal_getWindowsTimeZoneID(reinterpret_cast<const UChar*>(id16.data()),
                                                    static_cast<int32_t>(id16.size()), buffer, 64, &status);
-  if (U_FAILURE(status) || length <= 0 || length > 64) return {};
-  String id(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
+  last_zone = zone_name;
+  last_id = U_FAILURE(status) || length <= 0 || length > 64
+                ? String()
+                : String(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(length));
+  known = true;
+  return last_id;
+}
+
+}  // namespace
+
+std::u16string windows_zone_name(std::string_view zone_name, bool has_daylight_time) {
+  String id = windows_zone_id(zone_name);
+  if (id.empty()) return id;
   // The one Windows zone whose key is not its display name among the common ones.
   if (id == u"UTC") return u"Coordinated Universal Time";
   constexpr StringView kStandard = u" Standard Time";
