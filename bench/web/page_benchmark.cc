@@ -1,0 +1,79 @@
+// Cost of pages on one worker thread, without HTTP: an empty page, a page of text and expressions,
+// and the calendar pop-up of the demo site (NelvoCalendar with its collections and its whole page).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/web/page_runner.h"
+#include "host/web/worker_clock.h"
+
+namespace tavrelle::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Site {
+  fs::path root;
+  Site() {
+    root = fs::temp_directory_path() / ("tavrelle-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+  }
+  ~Site() { fs::remove_all(root); }
+  std::shared_ptr<const CompiledPage> page(const std::string& name, const std::string& text) {
+    std::ofstream(root / name) << text;
+    const fs::path file = fs::canonical(root / name);
+    return std::make_shared<const CompiledPage>(compile_page({fs::canonical(root), file, "/" + name}));
+  }
+};
+
+host::PageSettings settings(const fs::path& root) {
+  host::PageSettings s;
+  s.site_root = root.string();
+  s.objects.component_libraries = {TAVRELLE_COMPONENT_PATH};
+  return s;
+}
+
+void run(benchmark::State& state, const std::shared_ptr<const CompiledPage>& page, const fs::path& root,
+         host::PageRequest request = {}) {
+  use_worker_clock_on_this_thread();
+  const host::PageSettings s = settings(root);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    PageOutcome out = run_page(page, request, s, {});
+    if (out.failure) {
+      state.SkipWithError(failure_report_line(*out.failure).c_str());
+      return;
+    }
+    bytes += out.body.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+void BM_EmptyPage(benchmark::State& state) {
+  Site site;
+  run(state, site.page("empty.asp", ""), site.root);
+}
+BENCHMARK(BM_EmptyPage);
+
+void BM_TextAndExpressions(benchmark::State& state) {
+  Site site;
+  std::string text = "<%@ LANGUAGE=\"JScript\" %>\n<table>\n";
+  for (int i = 0; i < 50; ++i) text += "<tr><td><%= " + std::to_string(i) + " * 2 %></td><td>row</td></tr>\n";
+  text += "</table>\n";
+  run(state, site.page("text.asp", text), site.root);
+}
+BENCHMARK(BM_TextAndExpressions);
+
+void BM_CalendarPage(benchmark::State& state) {
+  const fs::path root = fs::canonical(TAVRELLE_SITE_DIR);
+  auto page = std::make_shared<const CompiledPage>(compile_page({root, root / "calendar.asp", "/calendar.asp"}));
+  host::PageRequest request;
+  request.server_variables = {{u"SCRIPT_NAME", u"/calendar.asp"}, {u"HTTP_USER_AGENT", u"Mozilla/5.0"}};
+  run(state, page, root, request);
+}
+BENCHMARK(BM_CalendarPage)->ThreadRange(1, 16)->UseRealTime();
+
+}  // namespace
+}  // namespace tavrelle::web

@@ -1,0 +1,331 @@
+#include "host/web/page_compiler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "host/web/site_paths.h"
+#include "platform/automation/error.h"
+
+namespace tavrelle::web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+  });
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+int count_lines(std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::system_error(errno ? errno : ENOENT, std::generic_category(), path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string s = std::move(text).str();
+  if (s.starts_with("\xEF\xBB\xBF")) s.erase(0, 3);  // a byte-order mark is no page text
+  return s;
+}
+
+// One file being compiled: where it is, and the position of the scan in its text.
+struct Source {
+  std::uint32_t index;  // into CompiledPage::files
+  fs::path file;
+  std::string virtual_path;
+  std::string_view text;
+  std::size_t pos = 0;
+  int line = 1;
+
+  SourcePosition here() const { return {virtual_path, line}; }
+  // Moves the scan to `to`, counting the lines passed.
+  void advance(std::size_t to) {
+    line += count_lines(text.substr(pos, to - pos));
+    pos = to;
+  }
+};
+
+class Compiler {
+ public:
+  explicit Compiler(const PageLocation& page) : page_(page) {}
+
+  CompiledPage run(std::string_view text) {
+    out_.files.push_back(page_.virtual_path);
+    out_.lines.push_back({0, 1});
+    out_.sources.push_back(stamp_of(page_.file));
+    Source main{0, page_.file, page_.virtual_path, text};
+    stack_.push_back(page_.file);
+    compile(main, true);
+    return std::move(out_);
+  }
+
+ private:
+  // Starts a new program line unless the current one already comes from this place.
+  void at(std::uint32_t file, int line) {
+    const CompiledPage::Origin want{file, static_cast<std::uint32_t>(line)};
+    if (out_.lines.back().file == want.file && out_.lines.back().line == want.line) return;
+    out_.script += '\n';
+    out_.lines.push_back(want);
+  }
+
+  // Copies page code into the program, keeping its line breaks and their origins.
+  void emit_code(const Source& src, std::string_view code, int first_line) {
+    at(src.index, first_line);
+    int line = first_line;
+    for (char c : code) {
+      out_.script += c;
+      if (c == '\n') out_.lines.push_back({src.index, static_cast<std::uint32_t>(++line)});
+    }
+  }
+
+  void emit_literal(const Source& src, std::string_view text, int first_line) {
+    if (text.empty()) return;
+    at(src.index, first_line);
+    out_.script += kWriteLiteralFunction;
+    out_.script += '(';
+    out_.script += std::to_string(out_.literals.size());
+    out_.script += ");";
+    out_.literals.push_back(utf16(text));
+    // The text's line breaks become program lines, so later code keeps its line numbers.
+    int line = first_line;
+    for (int i = count_lines(text); i > 0; --i) {
+      out_.script += '\n';
+      out_.lines.push_back({src.index, static_cast<std::uint32_t>(++line)});
+    }
+  }
+
+  void compile(Source& src, bool is_page) {
+    const std::string_view text = src.text;
+    std::size_t text_start = src.pos;
+    int text_line = src.line;
+    auto flush_text = [&](std::size_t end) {
+      emit_literal(src, text.substr(text_start, end - text_start), text_line);
+    };
+    while (true) {
+      const std::size_t code_at = text.find("<%", src.pos);
+      const std::size_t comment_at = text.find("<!--", src.pos);
+      const std::size_t next = std::min(code_at, comment_at);
+      if (next == std::string_view::npos) break;
+      if (next == comment_at) {
+        std::size_t end;
+        Include inc;
+        src.advance(next);
+        if (!parse_include(src, inc, end)) {
+          src.advance(next + 4);  // an ordinary comment: page text
+          continue;
+        }
+        flush_text(next);
+        const int directive_line = src.line;
+        src.advance(end);
+        include(src, inc, directive_line);
+        text_start = src.pos;
+        text_line = src.line;
+        continue;
+      }
+      src.advance(next);
+      const std::size_t close = text.find("%>", next + 2);
+      if (close == std::string_view::npos)
+        throw PageSyntaxError("The block opened with <% has no closing %>", src.here());
+      flush_text(next);
+      std::string_view body = text.substr(next + 2, close - next - 2);
+      const int body_line = src.line;
+      if (!body.empty() && body.front() == '@') {
+        if (!is_page || seen_code_)
+          throw PageSyntaxError("A <%@ %> directive may only open the page, before any other block", src.here());
+        directive(src, body.substr(1));
+      } else if (!body.empty() && body.front() == '=') {
+        std::string_view expr = body.substr(1);
+        while (!expr.empty() && (is_space(expr.back()) || expr.back() == ';')) expr.remove_suffix(1);
+        const std::size_t lead = std::find_if_not(expr.begin(), expr.end(), is_space) - expr.begin();
+        if (lead == expr.size()) throw PageSyntaxError("The <%= %> block holds no expression", src.here());
+        // The expression keeps its own lines; the call wraps it on its first and last line.
+        at(src.index, body_line);
+        out_.script += kWriteValueFunction;
+        out_.script += '(';
+        emit_code(src, expr, body_line);
+        out_.script += ");";
+      } else {
+        emit_code(src, body, body_line);
+        // A line break ends the block's last statement the way the page author sees it, without the
+        // empty statement a semicolon would make of `<% if (x) %>`.
+        out_.script += '\n';
+        out_.lines.push_back({src.index, static_cast<std::uint32_t>(body_line + count_lines(body))});
+      }
+      seen_code_ = true;
+      src.advance(close + 2);
+      text_start = src.pos;
+      text_line = src.line;
+    }
+    flush_text(text.size());
+    src.advance(text.size());
+  }
+
+  void directive(const Source& src, std::string_view body) {
+    // NAME=VALUE pairs; the value quoted with " or ', or bare up to a blank.
+    std::size_t i = 0;
+    auto skip_space = [&] {
+      while (i < body.size() && is_space(body[i])) ++i;
+    };
+    while (true) {
+      skip_space();
+      if (i >= body.size()) break;
+      const std::size_t name_at = i;
+      while (i < body.size() && !is_space(body[i]) && body[i] != '=') ++i;
+      const std::string_view name = body.substr(name_at, i - name_at);
+      skip_space();
+      if (i >= body.size() || body[i] != '=')
+        throw PageSyntaxError("The directive's " + std::string(name) + " has no value", src.here());
+      ++i;
+      skip_space();
+      std::string_view value;
+      if (i < body.size() && (body[i] == '"' || body[i] == '\'')) {
+        const char quote = body[i++];
+        const std::size_t end = body.find(quote, i);
+        if (end == std::string_view::npos)
+          throw PageSyntaxError("The directive's " + std::string(name) + " value has no closing quote", src.here());
+        value = body.substr(i, end - i);
+        i = end + 1;
+      } else {
+        const std::size_t value_at = i;
+        while (i < body.size() && !is_space(body[i])) ++i;
+        value = body.substr(value_at, i - value_at);
+      }
+      if (ascii_iequals(name, "LANGUAGE")) {
+        if (!ascii_iequals(value, "JScript") && !ascii_iequals(value, "JavaScript") &&
+            !ascii_iequals(value, "ECMAScript"))
+          throw PageSyntaxError("The page language " + std::string(value) + " is not supported; pages are written in JScript",
+                                src.here());
+      } else if (!ascii_iequals(name, "CODEPAGE") && !ascii_iequals(name, "LCID") &&
+                 !ascii_iequals(name, "ENABLESESSIONSTATE") && !ascii_iequals(name, "TRANSACTION")) {
+        throw PageSyntaxError("The directive has an unknown attribute " + std::string(name), src.here());
+      }
+    }
+  }
+
+  struct Include {
+    bool is_virtual = false;
+    std::string path;
+  };
+
+  // Reads `<!-- #include file="..." -->` at src.pos. False when the comment is no include; throws when
+  // it starts like one but is malformed. `end` is the position after "-->".
+  bool parse_include(const Source& src, Include& inc, std::size_t& end) {
+    const std::string_view text = src.text;
+    std::size_t i = src.pos + 4;
+    auto skip_space = [&] {
+      while (i < text.size() && is_space(text[i])) ++i;
+    };
+    skip_space();
+    if (!ascii_iequals(text.substr(i, 8), "#include")) return false;
+    i += 8;
+    auto bad = [&]() -> bool {
+      throw PageSyntaxError("Malformed include directive; write <!-- #include file=\"name\" -->", src.here());
+    };
+    skip_space();
+    if (ascii_iequals(text.substr(i, 4), "file")) {
+      i += 4;
+    } else if (ascii_iequals(text.substr(i, 7), "virtual")) {
+      inc.is_virtual = true;
+      i += 7;
+    } else {
+      return bad();
+    }
+    skip_space();
+    if (i >= text.size() || text[i] != '=') return bad();
+    ++i;
+    skip_space();
+    if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return bad();
+    const char quote = text[i++];
+    const std::size_t close = text.find(quote, i);
+    if (close == std::string_view::npos) return bad();
+    inc.path = std::string(text.substr(i, close - i));
+    i = close + 1;
+    skip_space();
+    if (text.substr(i, 3) != "-->") return bad();
+    end = i + 3;
+    if (inc.path.empty()) return bad();
+    return true;
+  }
+
+  void include(const Source& from, const Include& inc, int directive_line) {
+    const SourcePosition where{from.virtual_path, directive_line};
+    if (stack_.size() > kMaxIncludeDepth)
+      throw PageSyntaxError("Includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files", where);
+    std::string spec = inc.path;
+    std::replace(spec.begin(), spec.end(), '\\', '/');
+    fs::path candidate;
+    if (inc.is_virtual && spec.front() == '/') {
+      candidate = page_.site_root / fs::path(spec.substr(1));
+    } else if (inc.is_virtual) {
+      const std::string dir = from.virtual_path.substr(0, from.virtual_path.rfind('/') + 1);
+      candidate = page_.site_root / fs::path(dir.substr(1) + spec);
+    } else {
+      candidate = from.file.parent_path() / fs::path(spec);
+    }
+    std::error_code ec;
+    const fs::path real = fs::canonical(candidate, ec);
+    if (ec || !fs::is_regular_file(real, ec))
+      throw PageSyntaxError("The include file " + inc.path + " was not found", where);
+    if (!is_within(page_.site_root, real))
+      throw PageSyntaxError("The include file " + inc.path + " lies outside the site root", where);
+    if (std::find(stack_.begin(), stack_.end(), real) != stack_.end())
+      throw PageSyntaxError("The include file " + inc.path + " includes itself", where);
+
+    std::string text;
+    try {
+      text = read_file(real);
+    } catch (const std::system_error&) {
+      throw PageSyntaxError("The include file " + inc.path + " cannot be read", where);
+    }
+    const auto index = static_cast<std::uint32_t>(out_.files.size());
+    out_.files.push_back(virtual_path_of(page_.site_root, real));
+    out_.sources.push_back(stamp_of(real));
+    stack_.push_back(real);
+    Source nested{index, real, out_.files.back(), text};
+    compile(nested, false);
+    stack_.pop_back();
+  }
+
+  const PageLocation& page_;
+  CompiledPage out_;
+  std::vector<fs::path> stack_;  // files being compiled, the page first
+  bool seen_code_ = false;
+};
+
+}  // namespace
+
+SourcePosition CompiledPage::origin(int script_line) const {
+  if (script_line < 1 || static_cast<std::size_t>(script_line) > lines.size()) return {files.empty() ? "" : files[0], 0};
+  const Origin& o = lines[static_cast<std::size_t>(script_line - 1)];
+  return {files[o.file], static_cast<int>(o.line)};
+}
+
+FileStamp stamp_of(const fs::path& path) {
+  FileStamp s{path, {}, static_cast<std::uintmax_t>(-1)};
+  std::error_code ec;
+  const auto modified = fs::last_write_time(path, ec);
+  if (ec) return s;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return s;
+  s.modified = modified;
+  s.size = size;
+  return s;
+}
+
+CompiledPage compile_page_text(const PageLocation& page, std::string_view text) { return Compiler(page).run(text); }
+
+CompiledPage compile_page(const PageLocation& page) {
+  const std::string text = read_file(page.file);
+  return compile_page_text(page, text);
+}
+
+}  // namespace tavrelle::web

@@ -1,0 +1,84 @@
+#pragma once
+// The page compiler: turns a page in the classic page syntax into one JScript program.
+//
+//   <%@ LANGUAGE="JScript" %>          directive; only as the first code block of the page
+//   <% statements %>                   code, run in page order
+//   <%= expression %>                  the expression's value written to the response
+//   <!-- #include file="x.inc" -->     the file's text, relative to the including file
+//   <!-- #include virtual="/x.inc" --> the same, relative to the site root
+//
+// Text between the blocks is kept in `literals` and written by index, so the program never carries it
+// as string literals. The program keeps the lines of the page: a line of `script` maps back to a file
+// and a line through `origin`, for error reports.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/automation/dispatch.h"  // variant.h needs IDispatch complete
+
+namespace tavrelle::web {
+
+// The names the program calls to write a literal by index and to write an expression's value.
+inline constexpr const char* kWriteLiteralFunction = "__tavrelle_write";
+inline constexpr const char* kWriteValueFunction = "__tavrelle_echo";
+
+struct SourcePosition {
+  std::string file;  // virtual path ("/calendar.asp"), as the error report shows it
+  int line = 0;      // 1-based
+};
+
+// A file the compiled page was made from, with what it looked like then.
+struct FileStamp {
+  std::filesystem::path path;
+  std::filesystem::file_time_type modified;
+  std::uintmax_t size = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+struct CompiledPage {
+  std::string script;             // the program, UTF-8
+  std::vector<String> literals;   // page text between code blocks
+  std::vector<std::string> files; // virtual paths; [0] is the page itself
+  struct Origin {
+    std::uint32_t file;  // index into `files`
+    std::uint32_t line;  // 1-based
+  };
+  std::vector<Origin> lines;         // origin of each line of `script`, [0] for line 1
+  std::vector<FileStamp> sources;    // the page and every file it includes
+
+  // Where line `script_line` (1-based) of the program came from; the page's first line when unknown.
+  SourcePosition origin(int script_line) const;
+};
+
+// A page that cannot be compiled: an unterminated block, a bad directive, an include that is missing or
+// outside the site root. `where` is the place of the fault.
+class PageSyntaxError : public std::runtime_error {
+ public:
+  PageSyntaxError(std::string message, SourcePosition where)
+      : std::runtime_error(std::move(message)), where_(std::move(where)) {}
+  const SourcePosition& where() const { return where_; }
+
+ private:
+  SourcePosition where_;
+};
+
+struct PageLocation {
+  std::filesystem::path site_root;  // canonical
+  std::filesystem::path file;       // canonical, under site_root
+  std::string virtual_path;         // "/dir/page.asp"
+};
+
+// Reads and compiles the page; includes are read from disk. Throws PageSyntaxError, and
+// std::system_error when the page itself cannot be read.
+CompiledPage compile_page(const PageLocation& page);
+
+// Compiles page text that is already in memory. Includes are still read from disk, relative to
+// `page.file`.
+CompiledPage compile_page_text(const PageLocation& page, std::string_view text);
+
+// The file's stamp now, or a stamp with size -1 when it cannot be read.
+FileStamp stamp_of(const std::filesystem::path& path);
+
+}  // namespace tavrelle::web

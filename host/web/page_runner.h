@@ -1,0 +1,60 @@
+#pragma once
+// One page for one request, as both `serve` and `render` run it: the page objects are made from the
+// request, the script runs on this thread's engine, the objects bound with Server.CreateObject get
+// OnEndPage, and the response is read back as HTTP wants it (status, headers, UTF-8 body).
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/objects/in_memory_page.h"
+#include "host/web/page_compiler.h"
+#include "host/web/script_engine.h"
+
+namespace tavrelle::web {
+
+struct PageLimits {
+  std::chrono::milliseconds script_timeout{std::chrono::seconds(10)};
+  // The response body, in UTF-16 units, beyond which the page is stopped with an error.
+  std::size_t max_response_units = 16u << 20;
+};
+
+struct PageOutcome {
+  int status = 200;
+  std::string reason = "OK";
+  std::string content_type;  // with its charset
+  std::vector<std::pair<std::string, std::string>> headers;  // AddHeader and Redirect, in order
+  std::string body;                                          // UTF-8; what the page wrote
+  std::optional<ScriptFailure> failure;                      // the error that ended the page
+};
+
+PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
+                     const host::PageSettings& settings, const PageLimits& limits);
+
+// The content type as sent: text types declare the UTF-8 the body is written in.
+std::string content_type_with_charset(std::string type);
+
+// The report of a failed page: an HTML document (for the browser) and one line (for the log).
+std::string failure_report_html(const ScriptFailure& f);
+std::string failure_report_line(const ScriptFailure& f);
+std::string hex_number(HResult number);
+
+// Compiled pages by file, recompiled when the page or one of its includes changes. Shared by the
+// worker threads.
+class PageCache {
+ public:
+  // Throws PageSyntaxError, or std::system_error when the page cannot be read.
+  std::shared_ptr<const CompiledPage> get(const PageLocation& page);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const CompiledPage>> pages_;
+};
+
+}  // namespace tavrelle::web

@@ -1,0 +1,381 @@
+// The script engine and its binding of automation objects, run against the in-memory page: writes,
+// request values, the dictionary, value mapping, default members, by-reference holders, errors, the
+// time limit, Response.End and what one page leaves for the next.
+#include "host/web/script_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "host/objects/in_memory_page.h"
+#include "platform/automation/error.h"
+#include "platform/automation/invoke.h"
+#include "platform/services/automation_date.h"
+#include "test_site.h"
+
+namespace tavrelle::web {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestSite;
+
+// A described object with the shapes of members the binding must tell apart.
+class IProbe : public IDispatch {
+ public:
+  virtual HResult get_Item(const Variant& key, Variant* result) = 0;
+  virtual HResult put_Item(const Variant& key, const Variant& value) = 0;
+  virtual HResult Echo(const Variant& v, Variant* result) = 0;
+  virtual HResult TypeOf(const Variant& v, String* result) = 0;
+  virtual HResult Split(std::int32_t n, Variant* tens, Variant* units) = 0;
+  virtual HResult Fail() = 0;
+  virtual HResult get_Name(String* result) = 0;
+  virtual HResult put_Name(const String& value) = 0;
+  virtual HResult put_Secret(const String& value) = 0;
+  virtual HResult get_Self(Variant* result) = 0;
+  virtual HResult get_Fixed(double* result) = 0;
+
+ protected:
+  ~IProbe() = default;
+};
+
+using K = MemberKind;
+using T = VarType;
+constexpr ParamDesc kKey[] = {{"key", T::Variant}};
+constexpr ParamDesc kKeyValue[] = {{"key", T::Variant}, {"value", T::Variant}};
+constexpr ParamDesc kV[] = {{"v", T::Variant}};
+constexpr ParamDesc kSplit[] = {{"n", T::I4}, {"tens", T::Variant, true}, {"units", T::Variant, true}};
+constexpr ParamDesc kText[] = {{"value", T::String}};
+constexpr FuncDesc kProbeMembers[] = {
+    {0, "Item", K::PropertyGet, kKey, T::Variant},
+    {0, "Item", K::PropertyPut, kKeyValue, T::Empty},
+    {1, "Echo", K::Method, kV, T::Variant},
+    {2, "TypeOf", K::Method, kV, T::String},
+    {3, "Split", K::Method, kSplit, T::Empty},
+    {4, "Fail", K::Method, {}, T::Empty},
+    {5, "Name", K::PropertyGet, {}, T::String},
+    {5, "Name", K::PropertyPut, kText, T::Empty},
+    {6, "Secret", K::PropertyPut, kText, T::Empty},
+    {7, "Self", K::PropertyGet, {}, T::Variant},
+    {8, "Fixed", K::PropertyGet, {}, T::Date},
+};
+constexpr InterfaceDesc kProbe{"IProbe", {0x5e1f0001, 0x1, 0x2, {3, 3, 3, 3, 3, 3, 3, 3}}, 0x1140, kProbeMembers};
+
+class Probe final : public DispatchObject<Probe, IProbe> {
+ public:
+  static const InterfaceDesc& interface_desc() { return kProbe; }
+  static std::span<const Thunk> thunks() {
+    static constexpr Thunk k[] = {thunk_of<&IProbe::get_Item>,  thunk_of<&IProbe::put_Item>,  thunk_of<&IProbe::Echo>,
+                                  thunk_of<&IProbe::TypeOf>,    thunk_of<&IProbe::Split>,     thunk_of<&IProbe::Fail>,
+                                  thunk_of<&IProbe::get_Name>,  thunk_of<&IProbe::put_Name>,  thunk_of<&IProbe::put_Secret>,
+                                  thunk_of<&IProbe::get_Self>,  thunk_of<&IProbe::get_Fixed>};
+    return k;
+  }
+  HResult get_Item(const Variant& key, Variant* result) override {
+    auto it = items_.find(key.is_string() ? key.as_string() : u"#");
+    if (it != items_.end()) *result = it->second;
+    return S_OK;
+  }
+  HResult put_Item(const Variant& key, const Variant& value) override {
+    items_[key.is_string() ? key.as_string() : u"#"] = value.value();
+    return S_OK;
+  }
+  HResult Echo(const Variant& v, Variant* result) override {
+    *result = v.value();
+    return S_OK;
+  }
+  HResult TypeOf(const Variant& v, String* result) override {
+    *result = utf16(var_type_name(v.type()));
+    return S_OK;
+  }
+  HResult Split(std::int32_t n, Variant* tens, Variant* units) override {
+    *tens = Variant::i4(n / 10);
+    *units = Variant::i4(n % 10);
+    return S_OK;
+  }
+  HResult Fail() override {
+    return catch_at_boundary([] { throw AutomationError(hresult(0x80040001), u"Fail", u"it failed"); });
+  }
+  HResult get_Name(String* result) override {
+    *result = name_;
+    return S_OK;
+  }
+  HResult put_Name(const String& value) override {
+    name_ = value;
+    return S_OK;
+  }
+  HResult put_Secret(const String& value) override {
+    secret_ = value;
+    return S_OK;
+  }
+  HResult get_Self(Variant* result) override {
+    *result = Variant::object(this);
+    return S_OK;
+  }
+  HResult get_Fixed(double* result) override {
+    *result = *date_from_parts({2002, 3, 15, 10, 30, 5, 0});
+    return S_OK;
+  }
+
+  std::uint32_t references() {
+    AddRef();
+    return Release();
+  }
+  String secret_;
+
+ private:
+  std::map<String, Variant> items_;
+  String name_ = u"probe";
+};
+
+// An object without a type description: Count (1) and Twice (2). It records the flags of each call.
+class Bare final : public IDispatch {
+ public:
+  HResult QueryInterface(const Guid& iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  std::uint32_t AddRef() override { return ++refs_; }
+  std::uint32_t Release() override {
+    if (--refs_ == 0) {
+      delete this;
+      return 0;
+    }
+    return refs_;
+  }
+  HResult GetTypeInfoCount(std::uint32_t* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HResult GetTypeInfo(std::uint32_t, const InterfaceDesc**) override { return E_NOTIMPL; }
+  HResult GetIDsOfNames(StringView name, DispId* out) override {
+    if (names_equal(name, "Count")) return *out = 1, S_OK;
+    if (names_equal(name, "Twice")) return *out = 2, S_OK;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo*,
+                 std::uint32_t*) override {
+    last_flags = flags;
+    if (id == 1) {
+      *result = Variant::i4(3);
+      return S_OK;
+    }
+    if (id == 2 && args.size() == 1) {
+      *result = Variant::i4(args[0].as_i4() * 2);
+      return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  std::uint16_t last_flags = 0;
+
+ private:
+  std::uint32_t refs_ = 1;
+};
+
+struct Outcome {
+  String written;
+  std::optional<ScriptFailure> failure;
+};
+
+struct ScriptEngineTest : ::testing::Test {
+  TestSite site;
+  ComPtr<Probe> probe = ComPtr<Probe>::adopt(new Probe());
+  ComPtr<Bare> bare = ComPtr<Bare>::adopt(new Bare());
+
+  Outcome run(std::string_view text, host::PageRequest request = {}, std::chrono::milliseconds limit = 5s,
+              const std::string& name = "p.asp") {
+    const auto file = site.write(name, text);
+    std::shared_ptr<const CompiledPage> compiled;
+    try {
+      compiled = std::make_shared<CompiledPage>(compile_page({site.root(), file, "/" + name}));
+    } catch (const PageSyntaxError& e) {
+      ADD_FAILURE() << e.what();
+      return {};
+    }
+    host::InMemoryPage page(std::move(request), {site.root().string(), {}});
+    PageScope scope;
+    scope.objects = {{"Response", page.response()}, {"Request", page.request()}, {"Server", page.server()},
+                     {"probe", probe.get()},       {"bare", bare.get()}};
+    scope.response = page.response();
+    scope.ended = [&page] { return page.response_state().ended; };
+    Outcome out;
+    out.failure = ScriptEngine::of_this_thread().run(compiled, scope, limit);
+    page.end_page();
+    out.written = page.written();
+    return out;
+  }
+
+  // Runs the page and expects it to succeed; returns what it wrote.
+  String written(std::string_view text, host::PageRequest request = {}) {
+    Outcome out = run(text, std::move(request));
+    if (out.failure)
+      ADD_FAILURE() << utf8(out.failure->description) << " at " << out.failure->where.file << ":"
+                    << out.failure->where.line;
+    return out.written;
+  }
+};
+
+TEST_F(ScriptEngineTest, TextExpressionsAndWritesReachTheResponseInPageOrder) {
+  EXPECT_EQ(written("<%@ LANGUAGE=\"JScript\" %>a<%= 1 + 1 %>b<% Response.Write('c'); %>\r\n<%= 'é€😀' %>"),
+            u"a2bc\r\né€😀");
+}
+
+TEST_F(ScriptEngineTest, RequestValuesAndServerVariablesAreRead) {
+  host::PageRequest request;
+  request.form = {{u"date_jour", u"01/04/2002"}};
+  request.query = {{u"lang", u"FR"}};
+  request.server_variables = {{u"HTTP_USER_AGENT", u"Mozilla/4.0 (compatible; MSIE 3.02)"}, {u"SCRIPT_NAME", u"/p.asp"}};
+  EXPECT_EQ(written("<%= Request('Date_jour') %>|<%= Request.Form('date_jour') %>|<%= Request.QueryString('lang') %>|"
+                    "<%= Request('absent') === '' %>|<%= Request.ServerVariables('SCRIPT_NAME') %>|"
+                    "<%= Request.ServerVariables('HTTP_USER_AGENT').indexOf('MSIE 3') > 0 %>",
+                    request),
+            u"01/04/2002|01/04/2002|FR|True|/p.asp|True");
+}
+
+TEST_F(ScriptEngineTest, CollectionsAnswerTheirDefaultMemberByCallAndArePutWithTheValueLast) {
+  EXPECT_EQ(written("<% var d = Server.CreateObject('Scripting.Dictionary');\n"
+                    "d.Add(7, 'seven');\n"
+                    "Response.Write(d(7) + ',' + d.Item(7) + ',' + d.Count + ',' + d.Exists(7) + ',' + d.Exists(8));\n"
+                    "d.Item(7, 'SEVEN'); d(8, true);\n"
+                    "Response.Write(',' + d(7) + ',' + d(8) + ',' + typeof d(9));\n"
+                    "try { d.Add(7, 'again'); } catch (e) { Response.Write(',' + e.number.toString(16)); } %>"),
+            u"seven,seven,1,true,false,SEVEN,true,undefined,-7ff5fe37");
+}
+
+TEST_F(ScriptEngineTest, PropertiesMethodsAndNamesAreToldApartByTheTypeDescription) {
+  EXPECT_EQ(written("<%= probe.Name %>,<% probe.Name = 'renamed' %><%= probe.Name %>,<%= typeof probe.Echo %>,"
+                    "<%= 'Name' in probe %>,<%= 'Nope' in probe %>,<%= probe.Self === probe %>,"
+                    "<% probe('k', 5) %><%= probe('k') %>,<% probe.Item('k', 6) %><%= probe.Item('k') %>,"
+                    "<% probe.Secret = 'hush' %><%= probe.Echo.name %>"),
+            u"probe,renamed,function,True,False,True,5,6,Echo");
+  EXPECT_EQ(probe->secret_, u"hush");
+  Outcome unread = run("<%= probe.Secret %>");
+  ASSERT_TRUE(unread.failure);
+  EXPECT_EQ(unread.failure->number, DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(ScriptEngineTest, ScriptValuesMapToVariantsAndBack) {
+  struct Case {
+    const char* expression;
+    const char16_t* type;
+  } cases[] = {
+      {"1", u"i4"},        {"-2147483648", u"i4"}, {"2147483648", u"r8"}, {"1.5", u"r8"},
+      {"'x'", u"str"},     {"true", u"bool"},      {"null", u"null"},     {"undefined", u"empty"},
+      {"new Date(2002, 2, 15)", u"date"},          {"probe", u"object"},  {"({})", u"str"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(written(std::string("<%= probe.TypeOf(") + c.expression + ") %>"), c.type) << c.expression;
+  EXPECT_EQ(written("<%= typeof probe.Echo(undefined) %>,<%= probe.Echo(null) === null %>,<%= probe.Echo(true) %>,"
+                    "<%= probe.Echo('a\\uD83D\\uDE00').length %>,<%= probe.Echo(0.25) %>,"
+                    "<%= probe.Echo({toString: function () { return 'custom'; }}) %>"),
+            u"undefined,True,True,3,0.25,custom");
+}
+
+TEST_F(ScriptEngineTest, DatesCrossAsWallClockFields) {
+  EXPECT_EQ(written("<% var d = probe.Fixed; %><%= d.getFullYear() %>-<%= d.getMonth() + 1 %>-<%= d.getDate() %> "
+                    "<%= d.getHours() %>:<%= d.getMinutes() %>:<%= d.getSeconds() %>,"
+                    "<% var back = probe.Echo(new Date(1999, 11, 31, 23, 59, 58)); %>"
+                    "<%= back.getFullYear() %>/<%= back.getMonth() %>/<%= back.getDate() %>/<%= back.getHours() %>"),
+            u"2002-3-15 10:30:5,1999/11/31/23");
+  Outcome invalid = run("<% probe.Echo(new Date(NaN)) %>");
+  ASSERT_TRUE(invalid.failure);
+  EXPECT_EQ(invalid.failure->number, DISP_E_TYPEMISMATCH);
+}
+
+TEST_F(ScriptEngineTest, ByReferenceOutputsComeBackThroughTheHolder) {
+  EXPECT_EQ(written("<% var tens = new ByRef(), units = ByRef(-1); probe.Split(47, tens, units); %>"
+                    "<%= tens.value %>,<%= units.value %>,<%= units + 1 %>,"
+                    "<% var plain = 0; probe.Split(47, plain, plain); %><%= plain %>"),
+            u"4,7,8,0");
+}
+
+TEST_F(ScriptEngineTest, AutomationErrorsBecomeScriptExceptions) {
+  EXPECT_EQ(written("<% try { probe.Fail(); } catch (e) {\n"
+                    "  Response.Write(e.number + '|' + e.source + '|' + e.description + '|' + e.message + '|' +\n"
+                    "                 (e instanceof Error));\n"
+                    "} %>,<% try { probe.Nope; } catch (e) { Response.Write(e.number === 0x800A01B6 - 0x100000000); } %>"),
+            u"-2147221503|Fail|it failed|it failed|true,True");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* page;
+  HResult number;
+  const char16_t* source;
+  const char* description_part;
+  const char* file;
+  int line;
+};
+
+TEST_F(ScriptEngineTest, AnUncaughtErrorEndsThePageWithItsNumberSourceDescriptionPageAndLine) {
+  site.write("lib.inc", "<%\nfunction helper() {\n  probe.Fail();\n}\n%>");
+  const FailureCase cases[] = {
+      {"automation error", "text\n<% probe.Fail(); %>", hresult(0x80040001), u"Fail", "it failed", "/p.asp", 2},
+      {"undefined name", "\n\n<% missing(); %>", kUndefinedName, u"JScript runtime error", "missing", "/p.asp", 3},
+      {"syntax error", "<%\nvar = 1;\n%>", kSyntaxError, u"JScript compilation error", "SyntaxError", "/p.asp", 2},
+      {"thrown text", "<% throw 'plain'; %>", kUncaughtException, u"JScript runtime error", "plain", "/p.asp", 1},
+      {"in an include", "<!-- #include file=\"lib.inc\" -->\n<% helper(); %>", hresult(0x80040001), u"Fail",
+       "it failed", "/lib.inc", 3},
+  };
+  for (const FailureCase& c : cases) {
+    Outcome out = run(c.page);
+    ASSERT_TRUE(out.failure) << c.name;
+    EXPECT_EQ(out.failure->number, c.number) << c.name;
+    EXPECT_EQ(out.failure->source, c.source) << c.name;
+    EXPECT_NE(utf8(out.failure->description).find(c.description_part), std::string::npos)
+        << c.name << ": " << utf8(out.failure->description);
+    EXPECT_EQ(out.failure->where.file, c.file) << c.name;
+    EXPECT_EQ(out.failure->where.line, c.line) << c.name;
+  }
+}
+
+TEST_F(ScriptEngineTest, APageThatRunsTooLongIsStoppedAndTheEngineGoesOn) {
+  for (const char* page : {"<%\nwhile (true) {}\n%>", "<% while (true) { probe.Name = 'x'; } %>",
+                           "<% try { while (true) {} } catch (e) { Response.Write('caught'); } %>"}) {
+    Outcome out = run(page, {}, 200ms);
+    ASSERT_TRUE(out.failure) << page;
+    EXPECT_EQ(out.failure->number, kScriptTimedOut) << page;
+    EXPECT_NE(utf8(out.failure->description).find("0.2 s"), std::string::npos) << utf8(out.failure->description);
+    EXPECT_EQ(out.written, u"") << page;
+  }
+  EXPECT_EQ(run("<%\nwhile (true) {}\n%>", {}, 200ms).failure->where.line, 2);
+  EXPECT_EQ(written("after"), u"after");
+}
+
+TEST_F(ScriptEngineTest, ResponseEndStopsThePageWithoutAnError) {
+  EXPECT_EQ(written("a<% Response.End(); %>b<% Response.Write('c'); %>"), u"a");
+  EXPECT_EQ(written("<% try { Response.End(); } catch (e) {} Response.Write('x'); %>"), u"");
+  EXPECT_EQ(written("<% Response.Redirect('/elsewhere.asp'); Response.Write('x'); %>"), u"");
+}
+
+TEST_F(ScriptEngineTest, APageLeavesNoNamesForTheNextOne) {
+  EXPECT_EQ(written("<% var kept = 1; implicit = 2; Math = null; ByRef = null; function f() {}\n"
+                    "globalThis.viaGlobal = 3; this.viaThis = 4; %><%= typeof Math %>"),
+            u"object");
+  EXPECT_EQ(written("<%= typeof kept %>,<%= typeof implicit %>,<%= typeof f %>,<%= typeof Math.floor %>,"
+                    "<%= typeof ByRef %>,<%= typeof viaGlobal %>,<%= typeof viaThis %>"),
+            u"undefined,undefined,undefined,function,function,undefined,undefined");
+}
+
+TEST_F(ScriptEngineTest, ObjectsAreReleasedWhenThePageEndsAndCannotBeUsedLater) {
+  const std::uint32_t before = probe->references();
+  EXPECT_EQ(written("<% String.prototype.kept = probe.Self; var f = probe.Echo; %>"), u"");
+  EXPECT_EQ(probe->references(), before);
+  Outcome later = run("<%= ''.kept.Name %>");
+  ASSERT_TRUE(later.failure);
+  EXPECT_EQ(later.failure->number, hresult(0x800A01A8));
+  EXPECT_EQ(written("<% delete String.prototype.kept; %>ok"), u"ok");
+}
+
+TEST_F(ScriptEngineTest, ObjectsWithoutATypeDescriptionAreCalledWithMethodAndPropertyGet) {
+  EXPECT_EQ(written("<%= bare.Count + 1 %>,<%= bare.Twice(21) %>,<%= String(bare.Count) %>"), u"4,42,3");
+  EXPECT_EQ(bare->last_flags, kPropertyGet);
+  EXPECT_EQ(written("<%= bare.Twice(2) %>"), u"4");
+  EXPECT_EQ(bare->last_flags, kMethod | kPropertyGet);
+}
+
+}  // namespace
+}  // namespace tavrelle::web
