@@ -77,6 +77,10 @@ std::string plain_answer(int status, const char* reason, const std::string& mess
          "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// Set by a handler that answers before reading the request's body: the connection must not be
+// read again.
+thread_local bool t_close_after_answer = false;
+
 // One client connection: its socket and the bytes received but not yet read by a request.
 struct Connection {
   int fd = -1;
@@ -475,6 +479,15 @@ struct WebServer::Impl final : httplib::Server {
     // GET and HEAD without a body are answered before routing; the rest (POST, a GET with a body)
     // goes through the handlers once the library has read the body.
     set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      // A body announced larger than the limit is refused before it is read (the library would read
+      // it all first); the connection then closes, since the body may still be on its way.
+      if (req.has_header("Content-Length") &&
+          req.get_header_value<std::uint64_t>("Content-Length") > settings.max_body_bytes) {
+        answer(res, 413, "Payload Too Large", "The request body is larger than the server accepts.");
+        res.set_header("Connection", "close");
+        t_close_after_answer = true;
+        return HandlerResponse::Handled;
+      }
       const bool bodiless = !req.has_header("Transfer-Encoding") &&
                             (!req.has_header("Content-Length") || req.get_header_value("Content-Length") == "0");
       if ((req.method == "GET" || req.method == "HEAD") && bodiless) {
@@ -553,8 +566,9 @@ struct WebServer::Impl final : httplib::Server {
       ConnectionStream stream(*c, settings, c->request_start + settings.request_timeout);
       bool closed = false;
       const bool stop_after = stopping.load() || ++c->served >= kRequestsPerConnection;
+      t_close_after_answer = false;
       const bool ok = process_request(stream, stop_after, closed, nullptr) && stream.flush();
-      if (!ok || closed || stream.refused() || stop_after || stopping.load()) return;  // closes
+      if (!ok || closed || t_close_after_answer || stream.refused() || stop_after || stopping.load()) return;  // closes
       if (!c->head_complete() && !next_request_soon(*c)) break;
       c->request_start = Clock::now();
     }

@@ -1,0 +1,318 @@
+// The web server, started in the test on a free loopback port: pages and files, and the requests it
+// must refuse, each followed by a request that shows the server still serving.
+#include "host/web/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "test_site.h"
+
+namespace tavrelle::web {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestSite;
+
+struct Reply {
+  int status = 0;
+  std::string head;
+  std::string body;
+  bool closed = false;  // the server closed the connection after it
+};
+
+// A raw client: the test writes the exact bytes it wants the server to see.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ADD_FAILURE() << "connect failed";
+  }
+  ~RawClient() { ::close(fd_); }
+
+  bool send(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+
+  // Reads one answer: the head, then Content-Length bytes of body (or up to the close).
+  Reply read(std::chrono::milliseconds limit = 5s) {
+    Reply r;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::size_t head_end = std::string::npos;
+    std::size_t length = std::string::npos;
+    while (true) {
+      if (head_end == std::string::npos) {
+        head_end = buffer_.find("\r\n\r\n");
+        if (head_end != std::string::npos) {
+          r.head = buffer_.substr(0, head_end);
+          r.status = std::stoi(r.head.substr(9, 3));
+          const std::size_t cl = lower(r.head).find("content-length: ");
+          if (cl != std::string::npos) length = std::stoul(r.head.substr(cl + 16));
+        }
+      }
+      if (head_end != std::string::npos && length != std::string::npos && buffer_.size() >= head_end + 4 + length) {
+        r.body = buffer_.substr(head_end + 4, length);
+        buffer_.erase(0, head_end + 4 + length);
+        return r;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+        ADD_FAILURE() << "no answer in time; received: " << buffer_;
+        return r;
+      }
+      char chunk[65536];
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) {
+        r.closed = true;
+        if (head_end != std::string::npos) r.body = buffer_.substr(head_end + 4);
+        return r;
+      }
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // True when the server has closed the connection (within `limit`).
+  bool closed_by_server(std::chrono::milliseconds limit = 5s) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
+    char c;
+    return ::recv(fd_, &c, 1, 0) == 0;
+  }
+
+ private:
+  static std::string lower(std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  }
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+std::string get(const std::string& path, const std::string& extra_headers = "") {
+  return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers + "\r\n";
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site.write("hello.asp", "<%@ LANGUAGE=\"JScript\" %>Hello <%= Request('name') %>, <%= Request.ServerVariables('REQUEST_METHOD') %>");
+    site.write("static.html", "<p>café</p>");
+    site.write("loop.asp", "<% while (true) {} %>");
+    site.write("throws.asp", "first line\n<% Server.CreateObject('No.Such.Class'); %>");
+    site.write("broken.asp", "<% var x = ; %>");
+    site.write("secret.inc", "<% var password = 'x'; %>");
+    site.write("sub/default.asp", "folder page");
+    site.write("../outside.html", "outside");
+    std::filesystem::create_symlink(site.root().parent_path() / "outside.html", site.root() / "link.html");
+
+    ServerSettings s;
+    s.root = site.root();
+    s.port = 0;
+    s.threads = 4;
+    s.page.script_timeout = 300ms;
+    s.request_timeout = 500ms;
+    s.keep_alive_timeout = 2s;
+    s.max_header_bytes = 4096;
+    s.max_body_bytes = 64 * 1024;
+    s.objects.registry_path = (site.root().parent_path() / "no-registry.reg").string();
+    s.log = [this](const std::string& line) {
+      std::lock_guard lock(log_mutex);
+      log.push_back(line);
+    };
+    server = std::make_unique<WebServer>(s);
+    std::string error;
+    ASSERT_TRUE(server->bind(error)) << error;
+    port = server->port();
+    runner = std::thread([this] { server->run(); });
+  }
+  void TearDown() override {
+    server->stop();
+    runner.join();
+  }
+
+  // The server answers an ordinary page on a new connection.
+  void expect_still_serving() {
+    RawClient c(port);
+    c.send(get("/hello.asp?name=again"));
+    const Reply r = c.read();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "Hello again, GET");
+  }
+
+  TestSite site;
+  std::unique_ptr<WebServer> server;
+  std::thread runner;
+  int port = 0;
+  std::mutex log_mutex;
+  std::vector<std::string> log;
+};
+
+TEST_F(ServerTest, PagesAndFilesAreServedAsUtf8WithTheirCharsetOnOneKeptConnection) {
+  RawClient c(port);
+  c.send(get("/hello.asp?name=%C3%89lodie"));
+  Reply page = c.read();
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "Hello \xC3\x89lodie, GET");
+  EXPECT_NE(page.head.find("Content-Type: text/html; charset=utf-8"), std::string::npos) << page.head;
+
+  c.send("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 11\r\n\r\nname=posted");
+  EXPECT_EQ(c.read().body, "Hello posted, POST");
+
+  c.send(get("/static.html"));
+  Reply file = c.read();
+  EXPECT_EQ(file.status, 200);
+  EXPECT_EQ(file.body, "<p>caf\xC3\xA9</p>");
+  EXPECT_NE(file.head.find("charset=utf-8"), std::string::npos);
+
+  c.send(get("/sub"));
+  Reply moved = c.read();
+  EXPECT_EQ(moved.status, 301);
+  EXPECT_NE(moved.head.find("Location: /sub/"), std::string::npos) << moved.head;
+  c.send(get("/sub/"));
+  EXPECT_EQ(c.read().body, "folder page");
+}
+
+struct Refused {
+  const char* name;
+  std::string request;
+  int status;
+};
+
+TEST_F(ServerTest, PathsThatLeaveTheRootOrAreNotServedAreRefused) {
+  const Refused cases[] = {
+      {"parent segment", get("/../outside.html"), 400},
+      {"encoded dots", get("/%2e%2e/outside.html"), 400},
+      {"encoded dots below a folder", get("/sub/%2E%2E/%2e%2e/outside.html"), 400},
+      {"encoded slash and dots", get("/sub%2f..%2f..%2foutside.html"), 400},
+      {"a link out of the site", get("/link.html"), 404},
+      {"an include file", get("/secret.inc"), 404},
+      {"nothing there", get("/missing.asp"), 404},
+      {"a method the site does not answer", "DELETE /hello.asp HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+  };
+  for (const Refused& r : cases) {
+    RawClient c(port);
+    c.send(r.request);
+    const Reply reply = c.read();
+    EXPECT_EQ(reply.status, r.status) << r.name << "\n" << reply.head;
+    EXPECT_EQ(reply.body.find("outside"), std::string::npos) << r.name;
+    EXPECT_EQ(reply.body.find("password"), std::string::npos) << r.name;
+  }
+  expect_still_serving();
+}
+
+TEST_F(ServerTest, OversizedHeadsAndBodiesAreRefused) {
+  {
+    RawClient c(port);
+    c.send("GET /hello.asp HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(6000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(c.read().status, 431);
+  }
+  {
+    RawClient c(port);  // many small headers add up just the same
+    std::string head = "GET /hello.asp HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 200; ++i) head += "X-H" + std::to_string(i) + ": " + std::string(30, 'b') + "\r\n";
+    c.send(head + "\r\n");
+    EXPECT_EQ(c.read().status, 431);
+  }
+  {
+    RawClient c(port);
+    c.send("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n");
+    EXPECT_EQ(c.read().status, 413);
+  }
+  {
+    RawClient c(port);  // a url-encoded form is held to 8192 bytes whatever the body limit
+    const std::string body = "name=" + std::string(9000, 'c');
+    c.send("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(c.read().status, 413);
+  }
+  expect_still_serving();
+}
+
+TEST_F(ServerTest, SlowClientsGetRequestTimeoutAndIdleOnesAreClosed) {
+  RawClient partial_head(port);
+  partial_head.send("GET /hello.asp HTTP/1.1\r\nHost: x\r\n");
+  RawClient trickle(port);
+  RawClient slow_body(port);
+  slow_body.send("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: 20\r\n\r\nname=");
+  RawClient silent(port);
+  // The trickling client sends a byte at a time, each well within any per-read timeout.
+  const std::string head = get("/hello.asp");
+  std::thread drip([&] {
+    for (char ch : head.substr(0, 30)) {
+      if (!trickle.send(std::string_view(&ch, 1))) return;
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  // Meanwhile the server answers others.
+  expect_still_serving();
+
+  EXPECT_EQ(partial_head.read(3s).status, 408);
+  EXPECT_EQ(slow_body.read(3s).status, 408);
+  EXPECT_EQ(trickle.read(3s).status, 408);
+  drip.join();
+  EXPECT_TRUE(silent.closed_by_server(3s));  // never sent a byte: closed without an answer
+  expect_still_serving();
+}
+
+TEST_F(ServerTest, AFailingPageAnswers500WithItsErrorAndTheServerGoesOn) {
+  struct Failing {
+    const char* path;
+    const char* number;
+    const char* source;
+    const char* page_and_line;
+  } cases[] = {
+      {"/loop.asp", "0x80004004", "Page host", "Page /loop.asp, line 1"},
+      {"/throws.asp", "0x80040154", "", "Page /throws.asp, line 2"},
+      {"/broken.asp", "0x800A03EA", "JScript compilation error", "Page /broken.asp, line 1"},
+  };
+  for (const Failing& f : cases) {
+    RawClient c(port);
+    c.send(get(f.path));
+    const Reply r = c.read();
+    EXPECT_EQ(r.status, 500) << f.path;
+    EXPECT_NE(r.body.find(f.number), std::string::npos) << f.path << "\n" << r.body;
+    EXPECT_NE(r.body.find(f.source), std::string::npos) << f.path << "\n" << r.body;
+    EXPECT_NE(r.body.find(f.page_and_line), std::string::npos) << f.path << "\n" << r.body;
+    // The same connection goes on.
+    c.send(get("/hello.asp?name=next"));
+    EXPECT_EQ(c.read().body, "Hello next, GET") << f.path;
+  }
+  std::lock_guard lock(log_mutex);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_NE(log[0].find("/loop.asp:1: error 0x80004004"), std::string::npos) << log[0];
+}
+
+TEST_F(ServerTest, PagesRunConcurrentlyEachOnOneThread) {
+  site.write("thread.asp", "<% var d = Server.CreateObject('Scripting.Dictionary'); d(1, Request('n')); %><%= d(1) %>");
+  std::vector<std::thread> clients;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 8; ++t)
+    clients.emplace_back([&, t] {
+      RawClient c(port);
+      for (int i = 0; i < 25; ++i) {
+        const std::string n = std::to_string(t * 100 + i);
+        c.send(get("/thread.asp?n=" + n));
+        if (c.read().body == n) ++good;
+      }
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(good, 200);
+}
+
+}  // namespace
+}  // namespace tavrelle::web
