@@ -1,0 +1,3 @@
+<%@ LANGUAGE="JScript" %>
+<% var language = "EN"; %>
+<!-- #include file="inc/calendar.inc" -->

@@ -1,0 +1,3 @@
+<%@ LANGUAGE="JScript" %>
+<% var language = "FR"; %>
+<!-- #include file="inc/calendar.inc" -->

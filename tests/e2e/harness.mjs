@@ -1,0 +1,72 @@
+// What the browser tests stand on: the demo site served by `tavrelle serve` on a free loopback port,
+// and the system's Chromium driven by Playwright (no browser is downloaded).
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const here = new URL('.', import.meta.url).pathname;
+
+// The program and the site: given by the test command, or the build tree's defaults.
+export const program = process.env.TAVRELLE_BIN ?? resolve(here, '../../build/bin/tavrelle');
+export const siteRoot = process.env.TAVRELLE_SITE ?? resolve(here, '../../examples/site');
+
+// Chromium: TAVRELLE_CHROMIUM when set, else the first of the usual names found on PATH.
+export function chromiumPath() {
+  if (process.env.TAVRELLE_CHROMIUM) return process.env.TAVRELLE_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no Chromium found on PATH; set TAVRELLE_CHROMIUM to its path');
+}
+
+// Starts the server on port 0 and reads the port it took from its start-up line. The locale, zone
+// and registry are pinned so that pages read the same everywhere.
+export async function startSite() {
+  const scratch = mkdtempSync(join(tmpdir(), 'tavrelle-e2e-'));
+  const child = spawn(program, ['serve', '--root', siteRoot, '--listen', '127.0.0.1:0'], {
+    env: { ...process.env, LC_ALL: 'C', TZ: 'UTC', TAVRELLE_REGISTRY: join(scratch, 'registry.reg') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  child.stderr.on('data', (d) => { log += d; });
+  const url = await new Promise((resolveUrl, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`the server did not start:\n${out}${log}`)), 10000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) {
+        clearTimeout(timer);
+        resolveUrl(m[1]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`the server exited (${code}):\n${out}${log}`)));
+  });
+  return {
+    url,
+    log: () => log,
+    async stop() {
+      const exited = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      await exited;
+      rmSync(scratch, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  // Playwright starts Chromium without its sandbox unless asked otherwise, which root needs.
+  return chromium.launch({ executablePath: chromiumPath(), headless: true });
+}
+
+// Screenshots go to TAVRELLE_SCREENSHOTS when it is set (the docs are made that way).
+export async function screenshot(locator, name) {
+  if (!process.env.TAVRELLE_SCREENSHOTS) return;
+  await locator.screenshot({ path: join(process.env.TAVRELLE_SCREENSHOTS, name) });
+}
