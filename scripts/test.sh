@@ -23,8 +23,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure -LE 'browser|load'
 
 echo "== fuzz targets (short runs)"
-CC=clang CXX=clang++ TAVRELLE_BUILD_DIR="$root/build-fuzz" "$root/scripts/build.sh" \
-  -DTAVRELLE_BUILD_FUZZERS=ON -DTAVRELLE_BUILD_TESTS=OFF -DTAVRELLE_BUILD_BENCHMARKS=OFF
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVRELLE_BUILD_FUZZERS=ON -DTAVRELLE_BUILD_TESTS=OFF -DTAVRELLE_BUILD_BENCHMARKS=OFF >/dev/null
+fuzz_targets=$(cmake --build "$root/build-fuzz" --target help | sed -n 's/^\.\.\. \(fuzz_[A-Za-z0-9_]*\).*/\1/p')
+[ -z "$fuzz_targets" ] || cmake --build "$root/build-fuzz" -j "$jobs" --target $fuzz_targets
 for target in "$root"/build-fuzz/bin/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
