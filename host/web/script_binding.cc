@@ -769,22 +769,23 @@ Variant to_variant(duk_context* ctx, duk_idx_t idx) {
       const bool is_date = duk_instanceof(ctx, idx, -1);
       duk_pop(ctx);
       if (is_date) {
-        int fields[7];
-        const char* getters[] = {"getFullYear", "getMonth",   "getDate",        "getHours",
-                                 "getMinutes",  "getSeconds", "getMilliseconds"};
-        for (int i = 0; i < 7; ++i) {
-          duk_get_prop_string(ctx, idx, getters[i]);
-          duk_dup(ctx, idx);
-          duk_call_method(ctx, 0);
-          const double f = duk_get_number(ctx, -1);
-          duk_pop(ctx);
-          if (std::isnan(f)) raise(ctx, DISP_E_TYPEMISMATCH, u"", u"Type mismatch: the Date is not valid");
-          fields[i] = static_cast<int>(f);
-        }
-        const DateTimeParts parts{fields[0], fields[1] + 1, fields[2], fields[3], fields[4], fields[5], fields[6]};
-        const std::optional<double> date = date_from_parts(parts);
-        if (!date) raise(ctx, DISP_E_OVERFLOW, u"", u"Overflow: the Date lies outside the years 100 to 9999");
-        return Variant::date(*date);
+        // The fields the Date's getters show are its time value shifted by the local offset, which
+        // is what this computes, in one step instead of seven calls.
+        duk_dup(ctx, idx);
+        const double t = duk_to_number(ctx, -1);
+        duk_pop(ctx);
+        if (std::isnan(t)) raise(ctx, DISP_E_TYPEMISMATCH, u"", u"Type mismatch: the Date is not valid");
+        constexpr double kDayMs = 86400000.0;
+        constexpr double kUnixEpochSerial = 25569.0;  // 1 January 1970 as an automation date
+        const double local = t + static_cast<double>(tavrelle_script_local_offset(t)) * 1000.0;
+        const double days = std::floor(local / kDayMs);
+        const double time_of_day = (local - days * kDayMs) / kDayMs;  // [0, 1)
+        const double serial = days + kUnixEpochSerial;
+        // Before day zero the integer part is still the day and the fraction's size the time.
+        const double date = serial >= 0 ? serial + time_of_day : serial - time_of_day;
+        if (date < kMinAutomationDate || date > kMaxAutomationDate)
+          raise(ctx, DISP_E_OVERFLOW, u"", u"Overflow: the Date lies outside the years 100 to 9999");
+        return Variant::date(date);
       }
       duk_push_heapptr(ctx, heap_state(ctx).byref);
       const bool is_holder = duk_instanceof(ctx, idx, -1);
