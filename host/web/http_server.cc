@@ -607,7 +607,7 @@ struct WebServer::Impl final : httplib::Server {
     fs::path file = found.file;
     std::string virtual_path = found.virtual_path;
     std::error_code ec;
-    if (fs::is_directory(file, ec)) {
+    if (found.is_directory) {
       if (!req.path.ends_with("/")) {
         // Relative links of the folder's page resolve against the folder only with the slash.
         const std::size_t q = req.target.find('?');

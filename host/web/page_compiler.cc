@@ -1,5 +1,7 @@
 #include "host/web/page_compiler.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -310,14 +312,12 @@ SourcePosition CompiledPage::origin(int script_line) const {
 }
 
 FileStamp stamp_of(const fs::path& path) {
-  FileStamp s{path, {}, static_cast<std::uintmax_t>(-1)};
-  std::error_code ec;
-  const auto modified = fs::last_write_time(path, ec);
-  if (ec) return s;
-  const auto size = fs::file_size(path, ec);
-  if (ec) return s;
-  s.modified = modified;
-  s.size = size;
+  FileStamp s{path};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.size = static_cast<std::int64_t>(st.st_size);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
   return s;
 }
 

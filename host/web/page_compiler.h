@@ -29,11 +29,13 @@ struct SourcePosition {
   int line = 0;      // 1-based
 };
 
-// A file the compiled page was made from, with what it looked like then.
+// A file the compiled page was made from, with what it looked like then: a change of any of these
+// means the page is compiled again.
 struct FileStamp {
   std::filesystem::path path;
-  std::filesystem::file_time_type modified;
-  std::uintmax_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t size = -1;  // -1: the file could not be read
+  std::uint64_t inode = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
@@ -78,7 +80,7 @@ CompiledPage compile_page(const PageLocation& page);
 // `page.file`.
 CompiledPage compile_page_text(const PageLocation& page, std::string_view text);
 
-// The file's stamp now, or a stamp with size -1 when it cannot be read.
+// The file's stamp now (one stat), or a stamp with size -1 when it cannot be read.
 FileStamp stamp_of(const std::filesystem::path& path);
 
 }  // namespace tavrelle::web

@@ -52,11 +52,14 @@ ResolvedPath resolve_site_path(const fs::path& root, std::string_view request_pa
   fs::path real;
   bool linked = false;
   fs::path walk = root;
+  fs::file_type type = fs::file_type::directory;  // the root itself
   for (const fs::path& part : candidate.lexically_relative(root)) {
+    if (part == ".") break;  // the root
     walk /= part;
     const fs::file_status st = fs::symlink_status(walk, ec);
     if (ec || st.type() == fs::file_type::not_found) return result;
-    if (st.type() == fs::file_type::symlink) {
+    type = st.type();
+    if (type == fs::file_type::symlink) {
       linked = true;
       break;
     }
@@ -64,9 +67,11 @@ ResolvedPath resolve_site_path(const fs::path& root, std::string_view request_pa
   if (linked) {
     real = fs::canonical(candidate, ec);
     if (ec || !is_within(root, real)) return result;  // missing, or a link that leads out of the site
+    type = fs::status(real, ec).type();
   } else {
     real = candidate;
   }
+  result.is_directory = type == fs::file_type::directory;
   result.verdict = PathVerdict::Found;
   // The path as asked for, so that a page reached through a link posts back to the same place.
   result.virtual_path = normal.empty() ? "/" : normal;

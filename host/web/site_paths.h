@@ -18,6 +18,7 @@ struct ResolvedPath {
   PathVerdict verdict = PathVerdict::NotFound;
   std::filesystem::path file;  // canonical, when Found
   std::string virtual_path;    // the request path without "." and empty segments, when Found
+  bool is_directory = false;   // when Found
 };
 
 // Maps a decoded request path ("/dir/page.asp") to what lies under `root` (canonical). The path must

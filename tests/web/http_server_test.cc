@@ -297,6 +297,20 @@ TEST_F(ServerTest, AFailingPageAnswers500WithItsErrorAndTheServerGoesOn) {
   EXPECT_NE(log[0].find("/loop.asp:1: error 0x80004004"), std::string::npos) << log[0];
 }
 
+TEST_F(ServerTest, AnEditedPageOrIncludeIsCompiledAgain) {
+  site.write("part.inc", "one");
+  site.write("edited.asp", "<!-- #include file=\"part.inc\" -->");
+  RawClient c(port);
+  c.send(get("/edited.asp"));
+  EXPECT_EQ(c.read().body, "one");
+  site.write("part.inc", "two, longer");
+  c.send(get("/edited.asp"));
+  EXPECT_EQ(c.read().body, "two, longer");
+  site.write("edited.asp", "<%= 'page' %>");
+  c.send(get("/edited.asp"));
+  EXPECT_EQ(c.read().body, "page");
+}
+
 TEST_F(ServerTest, PagesRunConcurrentlyEachOnOneThread) {
   site.write("thread.asp", "<% var d = Server.CreateObject('Scripting.Dictionary'); d(1, Request('n')); %><%= d(1) %>");
   std::vector<std::thread> clients;
