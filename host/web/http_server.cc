@@ -275,13 +275,15 @@ class ConnectionWatcher {
     [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
   }
 
+  // Deadlines are checked on a tick, not at every wake-up: a busy server wakes the watcher for every
+  // request, and a scan of every watched connection each time would grow with their number.
+  static constexpr std::chrono::milliseconds kTick{50};
+
   void loop() {
     epoll_event events[256];
+    Clock::time_point next_scan = Clock::now() + kTick;
     while (!stopping_) {
-      Clock::time_point next = Clock::now() + std::chrono::seconds(1);
-      for (const auto& [fd, c] : watched_)
-        if (c->deadline < next) next = c->deadline;
-      const int n = epoll_wait(epoll_, events, 256, millis_until(next) + 1);
+      const int n = epoll_wait(epoll_, events, 256, millis_until(next_scan) + 1);
       for (int i = 0; i < n; ++i) {
         const int fd = events[i].data.fd;
         if (fd == wake_) {
@@ -292,7 +294,10 @@ class ConnectionWatcher {
           on_readable(fd);
         }
       }
-      expire();
+      if (Clock::now() >= next_scan) {
+        expire();
+        next_scan = Clock::now() + kTick;
+      }
     }
     std::lock_guard lock(mutex_);
     incoming_.clear();
@@ -522,8 +527,7 @@ struct WebServer::Impl final : httplib::Server {
       Connection* raw = c.release();
       workers->enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
     });
-    // Accepted sockets go straight to the watcher, from the library's accept loop.
-    new_task_queue = [this] { return new Forward(*workers); };
+    new_task_queue = [] { return new AcceptQueue(); };
   }
 
   ~Impl() override {
@@ -533,12 +537,11 @@ struct WebServer::Impl final : httplib::Server {
     watcher.reset();
   }
 
-  // The library's task queue, forwarding to the worker pool that this object owns and shuts down.
-  struct Forward final : httplib::TaskQueue {
-    explicit Forward(httplib::ThreadPool& pool) : pool(pool) {}
-    void enqueue(std::function<void()> fn) override { pool.enqueue(std::move(fn)); }
+  // The library's task queue. Its only tasks are accepted sockets, and taking one is quick (the
+  // watcher gets it), so it runs on the accepting thread: a new client never waits for a busy worker.
+  struct AcceptQueue final : httplib::TaskQueue {
+    void enqueue(std::function<void()> fn) override { fn(); }
     void shutdown() override {}
-    httplib::ThreadPool& pool;
   };
 
   // The library listens with a tiny backlog; a burst of clients must not be turned away.
