@@ -66,6 +66,20 @@ void BM_TextAndExpressions(benchmark::State& state) {
 }
 BENCHMARK(BM_TextAndExpressions);
 
+// 1000 puts and 1000 reads of a dictionary through its default member, and 1000 property reads:
+// the cost of the binding per call.
+void BM_DictionaryCalls(benchmark::State& state) {
+  Site site;
+  run(state,
+      site.page("dict.asp",
+                "<% var d = Server.CreateObject('Scripting.Dictionary'), sum = 0;\n"
+                "for (var i = 0; i < 1000; i++) d(i, i);\n"
+                "for (var i = 0; i < 1000; i++) sum += d(i);\n"
+                "for (var i = 0; i < 1000; i++) sum += d.Count; %><%= sum %>"),
+      site.root);
+}
+BENCHMARK(BM_DictionaryCalls);
+
 void BM_CalendarPage(benchmark::State& state) {
   const fs::path root = fs::canonical(TAVRELLE_SITE_DIR);
   auto page = std::make_shared<const CompiledPage>(compile_page({root, root / "calendar.asp", "/calendar.asp"}));
