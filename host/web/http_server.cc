@@ -477,6 +477,13 @@ struct WebServer::Impl final : httplib::Server {
     if (!settings.log) settings.log = [](const std::string& line) { std::cerr << line << std::endl; };
     if (settings.threads == 0) settings.threads = default_thread_count();
     set_payload_max_length(settings.max_body_bytes);
+    // The library's default asks for SO_REUSEPORT, with which a second server on the same port
+    // starts without a word and takes half the clients. SO_REUSEADDR alone still lets a restarted
+    // server bind while old connections linger, and refuses a port another server holds.
+    set_socket_options([](socket_t sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // What the library announces in Keep-Alive; serve() keeps to the same count.
     set_keep_alive_max_count(kRequestsPerConnection);
     set_keep_alive_timeout(std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(settings.keep_alive_timeout).count()));

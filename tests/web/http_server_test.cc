@@ -297,6 +297,17 @@ TEST_F(ServerTest, AFailingPageAnswers500WithItsErrorAndTheServerGoesOn) {
   EXPECT_NE(log[0].find("/loop.asp:1: error 0x80004004"), std::string::npos) << log[0];
 }
 
+TEST_F(ServerTest, ASecondServerCannotTakeThePortOfTheFirst) {
+  ServerSettings s;
+  s.root = site.root();
+  s.port = port;
+  WebServer second(s);
+  std::string error;
+  EXPECT_FALSE(second.bind(error));
+  EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+  expect_still_serving();
+}
+
 TEST_F(ServerTest, AnEditedPageOrIncludeIsCompiledAgain) {
   site.write("part.inc", "one");
   site.write("edited.asp", "<!-- #include file=\"part.inc\" -->");
