@@ -4,7 +4,6 @@
 #include <ctime>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "duktape.h"
 #include "host/web/script_binding.h"
@@ -33,8 +32,9 @@ long offset_at(long long seconds) {
 
 // The script's local time: the process's zone, as the C library gives it. Offsets change only at
 // zone transitions, which fall on quarter hours for every zone in use today; so a quarter hour whose
-// first and last seconds have the same offset is remembered for it. One that holds a transition (or
-// an odd historical one) is asked second by second.
+// first and last seconds have the same offset is remembered for it (per thread, for the life of the
+// process: a change of the system zone shows in scripts after a restart). One that holds a
+// transition, or an odd historical one, is asked second by second.
 duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms) {
   if (!std::isfinite(utc_ms)) return 0;
   const long long seconds = static_cast<long long>(std::floor(utc_ms / 1000));
@@ -201,7 +201,6 @@ struct ScriptEngine::Impl {
 namespace {
 
 struct RunCall {
-  ScriptEngine::Impl* impl = nullptr;
   const CompiledPage* page = nullptr;
   const PageScope* scope = nullptr;
   std::string key;
@@ -289,7 +288,6 @@ std::optional<ScriptFailure> ScriptEngine::run(const std::shared_ptr<const Compi
 
   // The page's function: compiled once per thread and per version of the page.
   RunCall call;
-  call.impl = &impl;
   call.page = page.get();
   call.scope = &scope;
   const std::string file = page->sources.empty() ? page->files.at(0) : page->sources[0].path.string();
