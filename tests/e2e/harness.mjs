@@ -61,8 +61,10 @@ export async function startSite() {
 }
 
 export async function launchBrowser() {
-  // Playwright starts Chromium without its sandbox unless asked otherwise, which root needs.
-  return chromium.launch({ executablePath: chromiumPath(), headless: true });
+  // Chromium refuses its sandbox to root; everyone else keeps it (Playwright then leaves out the
+  // --no-sandbox it passes by default).
+  const root = typeof process.getuid === 'function' && process.getuid() === 0;
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, chromiumSandbox: !root });
 }
 
 // Screenshots go to TAVRELLE_SCREENSHOTS when it is set (the docs are made that way).
