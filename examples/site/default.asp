@@ -96,7 +96,7 @@ function checkBooking(form) {
    for (var i = 0; i < fields.length; i++) { var f = fields[i]; %>
   <label for="<%= f %>"><%= html(text(f)) %></label>
   <input type="text" id="<%= f %>" name="<%= f %>" value="<%= html(Request.Form(f)) %>" onchange="normalise(this)">
-  <button type="button" class="pick" id="pick-<%= f %>" title="<%= html(text("pick")) %>" onclick="openCalendar('<%= f %>')">&#128197;</button>
+  <button type="button" class="pick" id="pick-<%= f %>" title="<%= html(text("pick")) %>" onclick="openCalendar('<%= f %>')"><img src="img/calendar.svg" alt="<%= html(text("pick")) %>" width="18" height="18"></button>
   <span class="hint"><%= html(text("dateHint")) %></span>
 <% } %>
   <label for="guests"><%= html(text("guests")) %></label>
