@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "host/web/page_runner.h"
-#include "host/web/worker_clock.h"
 
 namespace tavrelle::web {
 namespace {
@@ -36,7 +35,6 @@ host::PageSettings settings(const fs::path& root) {
 
 void run(benchmark::State& state, const std::shared_ptr<const CompiledPage>& page, const fs::path& root,
          host::PageRequest request = {}) {
-  use_worker_clock_on_this_thread();
   const host::PageSettings s = settings(root);
   std::size_t bytes = 0;
   for (auto _ : state) {

@@ -25,7 +25,6 @@
 
 #include "host/web/form_data.h"
 #include "host/web/site_paths.h"
-#include "host/web/worker_clock.h"
 #include "platform/automation/error.h"
 
 namespace tavrelle::web {
@@ -571,7 +570,6 @@ struct WebServer::Impl final : httplib::Server {
 
   // Serves the requests whose heads have arrived, then hands the connection back to the watcher.
   void serve(std::unique_ptr<Connection> c) {
-    use_worker_clock_on_this_thread();
     for (int turn = 0; turn < kRequestsPerTurn; ++turn) {
       ConnectionStream stream(*c, settings, c->request_start + settings.request_timeout);
       bool closed = false;
