@@ -32,6 +32,36 @@ Variant make_slot(const ParamDesc& p, Variant& arg) {
   return change_type(arg.target(), p.type);
 }
 
+// Argument slots of one call: up to eight parameters and the result live on the stack, and only the
+// slots in use are built (a call is on every hot path).
+class SlotBuffer {
+ public:
+  explicit SlotBuffer(std::size_t count) : count_(count) {
+    if (count_ <= kInline) {
+      data_ = reinterpret_cast<Variant*>(inline_);
+      for (std::size_t i = 0; i < count_; ++i) new (data_ + i) Variant();
+    } else {
+      heap_.resize(count_);
+      data_ = heap_.data();
+    }
+  }
+  ~SlotBuffer() {
+    if (count_ <= kInline)
+      for (std::size_t i = 0; i < count_; ++i) data_[i].~Variant();
+  }
+  SlotBuffer(const SlotBuffer&) = delete;
+  SlotBuffer& operator=(const SlotBuffer&) = delete;
+
+  std::span<Variant> slots() { return {data_, count_}; }
+
+ private:
+  static constexpr std::size_t kInline = 9;
+  alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
+  std::vector<Variant> heap_;
+  std::size_t count_;
+  Variant* data_;
+};
+
 }  // namespace
 
 HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self, DispId id,
@@ -44,28 +74,8 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
   if (args.size() > declared) return DISP_E_BADPARAMCOUNT;
 
   const bool has_result = f->result != VarType::Empty;
-  const std::size_t slot_count = declared + (has_result ? 1 : 0);
-  // Slots for up to eight parameters and the result live on the stack; only those in use are built.
-  constexpr std::size_t kInlineSlots = 9;
-  alignas(Variant) unsigned char inline_storage[kInlineSlots * sizeof(Variant)];
-  std::vector<Variant> heap_slots;
-  Variant* slot_data;
-  if (slot_count <= kInlineSlots) {
-    slot_data = reinterpret_cast<Variant*>(inline_storage);
-    for (std::size_t i = 0; i < slot_count; ++i) new (slot_data + i) Variant();
-  } else {
-    heap_slots.resize(slot_count);
-    slot_data = heap_slots.data();
-  }
-  struct InlineSlotsGuard {
-    Variant* data;
-    std::size_t count;
-    ~InlineSlotsGuard() {
-      if (data)
-        for (std::size_t i = 0; i < count; ++i) data[i].~Variant();
-    }
-  } guard{slot_count <= kInlineSlots ? slot_data : nullptr, slot_count};
-  std::span<Variant> slots(slot_data, slot_count);
+  SlotBuffer buffer(declared + (has_result ? 1 : 0));
+  std::span<Variant> slots = buffer.slots();
 
   for (std::size_t i = 0; i < declared; ++i) {
     const ParamDesc& p = f->params[i];
@@ -73,8 +83,9 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
       if (i < args.size()) {
         slots[i] = make_slot(p, args[i]);
       } else if (p.optional) {
-        slots[i] = p.has_default ? change_type(Variant::string(p.default_text), p.type == VarType::Variant ? VarType::String : p.type)
-                                 : Variant();
+        // Defaults are texts; a variant parameter receives the text itself.
+        const VarType default_type = p.type == VarType::Variant ? VarType::String : p.type;
+        slots[i] = p.has_default ? change_type(Variant::string(p.default_text), default_type) : Variant();
       } else {
         return DISP_E_BADPARAMCOUNT;
       }
