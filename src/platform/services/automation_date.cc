@@ -11,6 +11,13 @@ constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr std::int64_t kFirstDay = civil::day_number(100, 1, 1);     // -657434
 constexpr std::int64_t kLastDay = civil::day_number(9999, 12, 31);   // 2958465
 
+// std::llround for x in [0, 2^53): x - trunc(x) is exact there, so this rounds halves away from zero
+// the same way, without the library call every formatted date would pay for.
+std::int64_t round_half_away(double x) {
+  const auto whole = static_cast<std::int64_t>(x);
+  return x - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+}
+
 // Splits a date into its calendar day and the milliseconds into that day, rounded to `unit_ms`;
 // a time that rounds up to 24:00 moves to the next day.
 bool split(double date, std::int64_t unit_ms, std::int64_t& day, std::int64_t& ms) {
@@ -18,7 +25,7 @@ bool split(double date, std::int64_t unit_ms, std::int64_t& day, std::int64_t& m
   const double whole = std::trunc(date);
   const double fraction = std::fabs(date - whole);                             // [0, 1)
   day = static_cast<std::int64_t>(whole);
-  ms = std::llround(fraction * static_cast<double>(kMsPerDay) / static_cast<double>(unit_ms)) * unit_ms;  // [0, 86 400 000]
+  ms = round_half_away(fraction * static_cast<double>(kMsPerDay) / static_cast<double>(unit_ms)) * unit_ms;  // [0, 86 400 000]
   if (ms >= kMsPerDay) {
     ms -= kMsPerDay;
     ++day;  // the next day on the real time line, also before day zero

@@ -1,5 +1,6 @@
 #include "platform/services/date_formatter.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/automation/error.h"
@@ -27,8 +28,20 @@ constexpr NamedFormat kNamedFormats[] = {
     {u"Short Time", u"hh:mm"},
 };
 
+constexpr std::size_t kShortestName = [] {
+  std::size_t n = kNamedFormats[0].name.size();
+  for (const NamedFormat& f : kNamedFormats) n = f.name.size() < n ? f.name.size() : n;
+  return n;
+}();
+constexpr std::size_t kLongestName = [] {
+  std::size_t n = 0;
+  for (const NamedFormat& f : kNamedFormats) n = f.name.size() > n ? f.name.size() : n;
+  return n;
+}();
+
 StringView expand_named(StringView p) {
   if (p.empty()) return u"c";
+  if (p.size() < kShortestName || p.size() > kLongestName) return p;  // most patterns: no name to look up
   for (const NamedFormat& f : kNamedFormats)
     if (text::equal_case_blind(p, f.name)) return f.pattern;
   return p;
@@ -70,7 +83,14 @@ class Sink {
   Sink& operator+=(StringView s) {
     if (!spill_.empty() || size_ + s.size() > kInline) return spill(s);
     char16_t* out = buffer_ + size_;
-    for (std::size_t k = 0; k < s.size(); ++k) out[k] = s[k];  // short pieces: a loop beats memcpy
+    // Separators and short literals are written unit by unit: a call to memcpy costs more than
+    // the copy for them.
+    switch (s.size()) {
+      case 2: out[1] = s[1]; [[fallthrough]];
+      case 1: out[0] = s[0]; [[fallthrough]];
+      case 0: break;
+      default: std::memcpy(out, s.data(), s.size() * sizeof(char16_t));
+    }
     size_ += s.size();
     return *this;
   }
@@ -78,9 +98,18 @@ class Sink {
 
   // Decimal digits, zero-padded to `width`.
   void number(long long value, int width) {
-    if (value >= 0 && value < 100 && width <= 2) {  // nearly every field
-      const char16_t pair[2] = {static_cast<char16_t>(u'0' + value / 10), static_cast<char16_t>(u'0' + value % 10)};
-      *this += value >= 10 || width == 2 ? StringView(pair, 2) : StringView(pair + 1, 1);
+    if (value >= 0 && value < 10000 && width <= 4 && spill_.empty() && size_ + 4 <= kInline) {  // every field
+      const auto v = static_cast<unsigned>(value);
+      const int digits = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+      const int n = digits > width ? digits : width;
+      char16_t* out = buffer_ + size_;
+      switch (n) {
+        case 4: *out++ = static_cast<char16_t>(u'0' + v / 1000); [[fallthrough]];
+        case 3: *out++ = static_cast<char16_t>(u'0' + v / 100 % 10); [[fallthrough]];
+        case 2: *out++ = static_cast<char16_t>(u'0' + v / 10 % 10); [[fallthrough]];
+        default: *out++ = static_cast<char16_t>(u'0' + v % 10);
+      }
+      size_ += static_cast<std::size_t>(n);
       return;
     }
     char16_t digits[24];

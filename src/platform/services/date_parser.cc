@@ -131,8 +131,16 @@ bool take_time(const Tokens& t, Span& time, TimeOfDay& out) {
   std::size_t hour = t.size;
   std::size_t end = 0;
   int fields = 0;
+  // One pass finds the time separators and the designator.
+  std::size_t designator = t.size;
   for (std::size_t i = 0; i < t.size; ++i) {
-    if (t.items[i].kind != Kind::TimeSeparator) continue;
+    const Kind kind = t.items[i].kind;
+    if (kind == Kind::Am || kind == Kind::Pm) {
+      if (designator != t.size) return false;
+      designator = i;
+      continue;
+    }
+    if (kind != Kind::TimeSeparator) continue;
     if (hour != t.size) return false;  // a second time
     if (i == 0 || !at(i - 1, Kind::Number) || !at(i + 1, Kind::Number)) return false;
     hour = i - 1;
@@ -143,15 +151,9 @@ bool take_time(const Tokens& t, Span& time, TimeOfDay& out) {
       end += 2;
       fields = 3;
     }
-    i = end - 1;
+    i = end - 1;  // skips the time's own numbers and separators, never a designator
   }
   // The designator follows the time or a lone hour, attached or after one blank.
-  std::size_t designator = t.size;
-  for (std::size_t i = 0; i < t.size; ++i) {
-    if (t.items[i].kind != Kind::Am && t.items[i].kind != Kind::Pm) continue;
-    if (designator != t.size) return false;
-    designator = i;
-  }
   if (designator != t.size) {
     std::size_t before = designator;
     if (before > 0 && t.items[before - 1].kind == Kind::Blank) --before;

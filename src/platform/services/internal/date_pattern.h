@@ -8,6 +8,7 @@
 // walk_pattern cuts a pattern into tokens and hands each to a handler; the formatter and its checks
 // are handlers.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/automation/variant.h"
@@ -256,8 +257,13 @@ inline constexpr std::size_t kLongestCachedPattern = 256;
 inline CutEntry* cached_cut(StringView p, Dialect dialect, std::vector<Token>& scratch) {
   thread_local CutEntry entries[kCachedPatterns];
   thread_local std::size_t next = 0;
+  // Equality only, unit by unit compared as bytes: char_traits<char16_t>::compare orders, and is slow.
+  const auto holds = [&](const CutEntry& e) {
+    return e.used && e.dialect == dialect && e.text.size() == p.size() &&
+           std::memcmp(e.text.data(), p.data(), p.size() * sizeof(char16_t)) == 0;
+  };
   for (CutEntry& e : entries)
-    if (e.used && e.dialect == dialect && StringView(e.text) == p) return &e;
+    if (holds(e)) return &e;
   CutEntry* free = nullptr;
   for (std::size_t k = 0; k < kCachedPatterns && !free; ++k) {
     CutEntry& e = entries[(next + k) % kCachedPatterns];
