@@ -89,7 +89,7 @@ class Sink {
       case 2: out[1] = s[1]; [[fallthrough]];
       case 1: out[0] = s[0]; [[fallthrough]];
       case 0: break;
-      default: std::memcpy(out, s.data(), s.size() * sizeof(char16_t));
+      default: std::memcpy(out, s.data(), s.size() * sizeof(char16_t)); break;
     }
     size_ += s.size();
     return *this;
@@ -112,6 +112,16 @@ class Sink {
       size_ += static_cast<std::size_t>(n);
       return;
     }
+    number_slow(value, width);
+  }
+
+  String take() { return spill_.empty() ? String(buffer_, size_) : std::move(spill_); }
+
+ private:
+  static constexpr std::size_t kInline = 160;
+
+  // Out of line, so that the fast paths inline into the renderer without its registers and stack.
+  [[gnu::noinline]] void number_slow(long long value, int width) {
     char16_t digits[24];
     char16_t* const end = digits + 24;
     char16_t* p = end;
@@ -126,12 +136,7 @@ class Sink {
     *this += StringView(p, static_cast<std::size_t>(end - p));
   }
 
-  String take() { return spill_.empty() ? String(buffer_, size_) : std::move(spill_); }
-
- private:
-  static constexpr std::size_t kInline = 160;
-
-  Sink& spill(StringView s) {
+  [[gnu::noinline]] Sink& spill(StringView s) {
     if (spill_.empty()) spill_.assign(buffer_, size_);
     spill_ += s;
     return *this;

@@ -254,15 +254,21 @@ inline constexpr std::size_t kCachedPatterns = 8;
 inline constexpr std::size_t kLongestCachedPattern = 256;
 
 // The entry holding `p` cut, or nullptr when it is not kept (then `scratch` holds the tokens).
+struct CutCache {
+  CutEntry entries[kCachedPatterns];
+  std::size_t next = 0;
+};
+
 inline CutEntry* cached_cut(StringView p, Dialect dialect, std::vector<Token>& scratch) {
-  thread_local CutEntry entries[kCachedPatterns];
-  thread_local std::size_t next = 0;
-  // Equality only, unit by unit compared as bytes: char_traits<char16_t>::compare orders, and is slow.
+  thread_local CutCache cache;  // one thread-local object: one lookup of the thread's block per call
+  CutEntry* const entries = cache.entries;
+  std::size_t& next = cache.next;
+  // Only equality is asked: memcmp beats char_traits<char16_t>::compare, which orders unit by unit.
   const auto holds = [&](const CutEntry& e) {
     return e.used && e.dialect == dialect && e.text.size() == p.size() &&
            std::memcmp(e.text.data(), p.data(), p.size() * sizeof(char16_t)) == 0;
   };
-  for (CutEntry& e : entries)
+  for (CutEntry& e : cache.entries)
     if (holds(e)) return &e;
   CutEntry* free = nullptr;
   for (std::size_t k = 0; k < kCachedPatterns && !free; ++k) {
