@@ -37,7 +37,10 @@ struct Tokens {
   }
 };
 
-bool is_blank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x00A0 || c == 0x202F || c == 0x3000; }
+bool is_blank(char16_t c) {
+  if (c <= u' ') return c == u' ' || c == u'\t';
+  return c >= 0x00A0 && (c == 0x00A0 || c == 0x202F || c == 0x3000);  // one test for most characters
+}
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The first character of a locale separator that is no blank, letter or digit; 0 when none.
@@ -79,16 +82,17 @@ bool tokenize(StringView s, const Locale& locale, Tokens& out) {
   std::size_t i = 0;
   while (i < s.size()) {
     const char16_t c = s[i];
-    if (is_blank(c)) {
-      while (i < s.size() && is_blank(s[i])) ++i;
-      if (!out.push({Kind::Blank, 0, 0})) return false;
-    } else if (is_digit(c)) {
+    // Digits first, as most characters of a date are; the classes do not overlap.
+    if (is_digit(c)) {
       Token t{Kind::Number, 0, 0};
       for (; i < s.size() && is_digit(s[i]); ++i) {
         if (++t.digits > 4) return false;  // no field of a date has more than four digits
         t.value = t.value * 10 + (s[i] - u'0');
       }
       if (!out.push(t)) return false;
+    } else if (is_blank(c)) {
+      while (i < s.size() && is_blank(s[i])) ++i;
+      if (!out.push({Kind::Blank, 0, 0})) return false;
     } else if (text::is_letter(c)) {
       const std::size_t start = i;
       while (i < s.size() && text::is_letter(s[i])) ++i;
