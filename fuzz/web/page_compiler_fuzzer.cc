@@ -70,8 +70,10 @@ struct Reference {
     auto piece = [&](std::size_t end) {
       if (end > start) pieces.emplace_back(text.substr(start, end - start));
     };
+    std::size_t code = text.find("<%"), comment = text.find("<!--");
     while (true) {
-      const std::size_t code = text.find("<%", pos), comment = text.find("<!--", pos);
+      if (code < pos) code = text.find("<%", pos);
+      if (comment < pos) comment = text.find("<!--", pos);
       if (code == std::string_view::npos && comment == std::string_view::npos) break;
       if (code < comment) {
         const std::size_t close = text.find("%>", code + 2);

@@ -112,9 +112,13 @@ class Compiler {
     auto flush_text = [&](std::size_t end) {
       emit_literal(src, text.substr(text_start, end - text_start), text_line);
     };
+    // The next "<%" and "<!--" are looked for again only once the scan has passed them, so that a page
+    // of many plain comments is read in one pass rather than once per comment.
+    std::size_t code_at = text.find("<%", src.pos);
+    std::size_t comment_at = text.find("<!--", src.pos);
     while (true) {
-      const std::size_t code_at = text.find("<%", src.pos);
-      const std::size_t comment_at = text.find("<!--", src.pos);
+      if (code_at < src.pos) code_at = text.find("<%", src.pos);
+      if (comment_at < src.pos) comment_at = text.find("<!--", src.pos);
       const std::size_t next = std::min(code_at, comment_at);
       if (next == std::string_view::npos) break;
       if (next == comment_at) {
