@@ -1,10 +1,7 @@
 #include "host/cli/cli.h"
 
-#include "platform/automation/error.h"
-
-#ifdef TAVRELLE_WITH_WEB
 #include "host/web/web_commands.h"
-#endif
+#include "platform/automation/error.h"
 
 namespace tavrelle::host::cli {
 
@@ -80,15 +77,6 @@ Example:
   tavrelle call --json Tavrelle.NelvoDate Version
 )";
 
-namespace {
-
-int without_web(std::ostream& err) {
-  err << "tavrelle: this build has no web server (serve and render)\n";
-  return kExitFailed;
-}
-
-}  // namespace
-
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     if (args.empty()) throw UsageError("no command given");
@@ -102,12 +90,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (command == "unregister") return run_register(rest, true, out, err);
     if (command == "typelib") return run_typelib(rest, out, err);
     if (command == "call") return run_call(rest, out, err);
-#ifdef TAVRELLE_WITH_WEB
     if (command == "serve") return run_serve(rest);
     if (command == "render") return run_render(rest);
-#else
-    if (command == "serve" || command == "render") return without_web(err);
-#endif
     throw UsageError("unknown command '" + command + "'");
   } catch (const UsageError& e) {
     err << "tavrelle: " << e.what() << "\nTry 'tavrelle --help'.\n";

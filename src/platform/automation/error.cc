@@ -3,10 +3,14 @@
 #include <cstdio>
 
 namespace tavrelle {
-namespace {
 // Clearing happens on every boundary call, so it only drops a flag; the texts are kept in a
 // separate slot that is touched when an error is actually set or taken.
+namespace detail {
 __attribute__((tls_model("initial-exec"))) thread_local bool t_error_set = false;
+}  // namespace detail
+
+namespace {
+using detail::t_error_set;
 thread_local ErrorInfo t_error_info;
 
 std::string describe_for_what(HResult number, const String& source, const String& description) {
@@ -38,7 +42,6 @@ std::optional<ErrorInfo> take_error_info() {
   return std::move(t_error_info);
 }
 
-void clear_error_info() { t_error_set = false; }
 
 void fill_exception(HResult hr, ExceptionInfo* excep) {
   std::optional<ErrorInfo> info = take_error_info();

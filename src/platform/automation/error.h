@@ -44,7 +44,12 @@ struct ErrorInfo {
 void set_error_info(ErrorInfo info);
 // Takes the thread's error information, leaving none.
 std::optional<ErrorInfo> take_error_info();
-void clear_error_info();
+namespace detail {
+// Whether the thread holds error information. Every boundary call clears it, so it is reached
+// directly rather than through a call into the runtime library.
+extern __attribute__((tls_model("initial-exec"))) thread_local bool t_error_set;
+}  // namespace detail
+inline void clear_error_info() { detail::t_error_set = false; }
 
 // Runs `f` at an interface boundary: S_OK when it returns, else the thrown error's number with the
 // error information set. Never throws.
