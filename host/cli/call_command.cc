@@ -101,12 +101,6 @@ CallOptions parse_options(const std::vector<std::string>& args) {
   return o;
 }
 
-std::string hex_number(HResult number) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(number));
-  return buf;
-}
-
 // JSON as UTF-8; text that is not valid UTF-8 cannot arise (utf8() replaces lone surrogates), but a
 // replacement keeps the output whole in any case.
 std::string dump(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace); }
@@ -144,7 +138,7 @@ int run_call(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (o.json) {
     nlohmann::ordered_json j;
     if (failure) {
-      j["error"] = {{"number", hex_number(failure->number())},
+      j["error"] = {{"number", hresult_text(failure->number())},
                     {"source", utf8(failure->source())},
                     {"description", utf8(failure->description())}};
     } else {
@@ -158,7 +152,7 @@ int run_call(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!failure && !result.is_empty()) out << plain_text(result) << '\n';
     out << written;
     if (failure) {
-      err << "tavrelle: error " << hex_number(failure->number());
+      err << "tavrelle: error " << hresult_text(failure->number());
       if (!failure->source().empty()) err << " from " << utf8(failure->source());
       err << ": " << (failure->description().empty() ? "(no description)" : utf8(failure->description())) << '\n';
     }

@@ -18,18 +18,11 @@ int run_register(const std::vector<std::string>& args, bool unregister, std::ost
   }
   if (args.size() != 1 || args[0].starts_with("--")) throw UsageError(std::string(command) + " needs exactly one LIB");
 
-  std::shared_ptr<Module> module;
-  try {
-    module = Module::load(args[0]);
-  } catch (const AutomationError& e) {
-    err << "tavrelle: " << utf8(e.description()) << '\n';
-    return kExitFailed;
-  }
+  const std::shared_ptr<Module> module = load_library(args[0], err);
+  if (!module) return kExitFailed;
   const HResult hr = unregister ? module->unregister_server() : module->register_server();
   if (failed(hr)) {
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(hr));
-    err << "tavrelle: " << entry << " of " << module->path() << " failed with " << number;
+    err << "tavrelle: " << entry << " of " << module->path() << " failed with " << hresult_text(hr);
     if (const String d = standard_description(hr); !d.empty()) err << " (" << utf8(d) << ")";
     err << '\n';
     return kExitFailed;
@@ -37,6 +30,15 @@ int run_register(const std::vector<std::string>& args, bool unregister, std::ost
   out << (unregister ? "Unregistered " : "Registered ") << module->path() << " (registry " << Registry::default_path()
       << ")\n";
   return kExitOk;
+}
+
+std::shared_ptr<Module> load_library(const std::string& path, std::ostream& err) {
+  try {
+    return Module::load(path);
+  } catch (const AutomationError& e) {
+    err << "tavrelle: " << utf8(e.description()) << '\n';
+    return nullptr;
+  }
 }
 
 }  // namespace tavrelle::host::cli

@@ -129,13 +129,8 @@ int run_typelib(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitOk;
   }
   if (args.size() != 1 || args[0].starts_with("--")) throw UsageError("typelib needs exactly one LIB");
-  std::shared_ptr<Module> module;
-  try {
-    module = Module::load(args[0]);
-  } catch (const AutomationError& e) {
-    err << "tavrelle: " << utf8(e.description()) << '\n';
-    return kExitFailed;
-  }
+  const std::shared_ptr<Module> module = load_library(args[0], err);
+  if (!module) return kExitFailed;
   const ModuleResources* resources = module->resources();
   if (!resources || !resources->type_library) {
     err << "tavrelle: " << module->path() << " carries no type library\n";

@@ -110,12 +110,6 @@ std::string body_utf8(StringView s) {
 
 }  // namespace
 
-std::string hex_number(HResult number) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(number));
-  return buf;
-}
-
 std::string content_type_with_charset(std::string type) {
   const std::string low = lower(type);
   const std::string media = low.substr(0, low.find(';'));
@@ -141,7 +135,7 @@ std::string content_type_with_charset(std::string type) {
 std::string failure_report_line(const ScriptFailure& f) {
   std::string line = f.where.file;
   if (f.where.line > 0) line += ":" + std::to_string(f.where.line);
-  line += ": error " + hex_number(f.number);
+  line += ": error " + hresult_text(f.number);
   if (!f.source.empty()) line += " from " + utf8(f.source);
   line += ": " + (f.description.empty() ? std::string("(no description)") : utf8(f.description));
   return line;
@@ -151,7 +145,7 @@ std::string failure_report_html(const ScriptFailure& f) {
   std::string html =
       "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>500 Page error</title></head>\r\n"
       "<body><h1>Page error</h1>\r\n<p>Error <b>";
-  html += hex_number(f.number);
+  html += hresult_text(f.number);
   html += "</b> (";
   html += std::to_string(f.number);
   html += ")";

@@ -43,7 +43,6 @@ std::string content_type_with_charset(std::string type);
 // The report of a failed page: an HTML document (for the browser) and one line (for the log).
 std::string failure_report_html(const ScriptFailure& f);
 std::string failure_report_line(const ScriptFailure& f);
-std::string hex_number(HResult number);
 
 // Compiled pages by file, recompiled when the page or one of its includes changes. Shared by the
 // worker threads.

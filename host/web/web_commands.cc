@@ -329,7 +329,7 @@ int render(const std::vector<std::string>& args) {
   std::cout << body;
   std::cout.flush();
   if (failure) {
-    std::cerr << "tavrelle: error " << web::hex_number(failure->number);
+    std::cerr << "tavrelle: error " << hresult_text(failure->number);
     if (!failure->source.empty()) std::cerr << " from " << utf8(failure->source);
     std::cerr << ": " << (failure->description.empty() ? "(no description)" : utf8(failure->description)) << " ("
               << failure->where.file;

@@ -14,9 +14,7 @@ using detail::t_error_set;
 thread_local ErrorInfo t_error_info;
 
 std::string describe_for_what(HResult number, const String& source, const String& description) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(number));
-  std::string text = hex;
+  std::string text = hresult_text(number);
   if (!source.empty()) text += " " + utf8(source);
   if (!description.empty()) text += ": " + utf8(description);
   return text;

@@ -1,6 +1,14 @@
 #include "platform/automation/hresult.h"
 
+#include <cstdio>
+
 namespace tavrelle {
+
+std::string hresult_text(HResult hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
 
 const char16_t* standard_description(HResult hr) {
   switch (hr) {

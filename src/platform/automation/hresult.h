@@ -1,6 +1,7 @@
 #pragma once
 // Result codes of the automation runtime, with the numbers page scripts know them by.
 #include <cstdint>
+#include <string>
 
 namespace tavrelle {
 
@@ -41,6 +42,9 @@ inline constexpr HResult CTL_E_ILLEGALFUNCTIONCALL = hresult(0x800A0005);
 inline constexpr HResult CTL_E_OBJECTNOTSET = hresult(0x800A005B);
 inline constexpr HResult CTL_E_KEYALREADYEXISTS = hresult(0x800A01C9);
 inline constexpr HResult CTL_E_ELEMENTNOTFOUND = hresult(0x800A802B);
+
+// A result code as scripts and logs show it: "0x80040001".
+std::string hresult_text(HResult hr);
 
 // The standard description of a platform result code ("Type mismatch" for DISP_E_TYPEMISMATCH, ...);
 // an empty text for codes without one.
