@@ -7,6 +7,8 @@
 #include "platform/automation/module.h"
 #include "platform/automation/registry.h"
 
+#include "support/static_class_factory.h"
+
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace echo {
@@ -121,26 +123,7 @@ class EchoObject final : public DispatchObject<EchoObject, IEcho> {
   String label_;
 };
 
-class Factory final : public IClassFactory {
- public:
-  HResult QueryInterface(const Guid& iid, void** out) override {
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  std::uint32_t AddRef() override { return 2; }
-  std::uint32_t Release() override { return 1; }
-  HResult CreateInstance(IUnknown* outer, const Guid& iid, void** out) override {
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* object = new EchoObject();
-    HResult hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  HResult LockServer(bool) override { return S_OK; }
-};
-
-Factory g_factory;
+testing_support::StaticClassFactory<EchoObject> g_factory;
 
 }  // namespace echo
 

@@ -4,6 +4,7 @@
 
 #include "date_tools_fixture.h"
 #include "platform/timezone/time_zone_query.h"
+#include "zone_information.h"
 
 namespace tavrelle::component {
 namespace {
@@ -14,14 +15,7 @@ using testing_support::make;
 using testing_support::NelvoDateTest;
 using testing_support::show;
 
-ZoneInformation zone(bool in_force, std::int32_t bias, std::int32_t daylight_bias, std::u16string_view name = u"") {
-  ZoneInformation info;
-  info.daylight_in_force = in_force;
-  info.bias = bias;
-  info.daylight_bias = daylight_bias;
-  info.set_daylight_name(name);
-  return info;
-}
+using tavrelle::testing_support::zone;
 
 // `name` followed by NUL characters up to 32.
 String padded(StringView name) {

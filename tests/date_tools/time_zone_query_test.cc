@@ -8,6 +8,7 @@
 #include "platform/services/automation_date.h"
 #include "platform/timezone/internal/tz_variable.h"
 #include "platform/timezone/time_zone_query.h"
+#include "zone_information.h"
 
 namespace tavrelle {
 namespace {
@@ -16,14 +17,7 @@ double at(int year, int month, int day, int hour, int minute = 0) {
   return *date_from_parts({year, month, day, hour, minute, 0, 0});
 }
 
-ZoneInformation zone(bool in_force, std::int32_t bias, std::int32_t daylight_bias, std::u16string_view name) {
-  ZoneInformation info;
-  info.daylight_in_force = in_force;
-  info.bias = bias;
-  info.daylight_bias = daylight_bias;
-  info.set_daylight_name(name);
-  return info;
-}
+using testing_support::zone;
 
 std::string describe(const std::optional<ZoneInformation>& info) {
   if (!info) return "(failed)";

@@ -6,6 +6,8 @@
 #include "platform/automation/invoke.h"
 #include "platform/automation/late_bound.h"
 
+#include "support/static_class_factory.h"
+
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace probe {
@@ -75,26 +77,7 @@ class Recorder final : public DispatchObject<Recorder, IRecorder> {
   bool fail_on_end_ = false;
 };
 
-class Factory final : public IClassFactory {
- public:
-  HResult QueryInterface(const Guid& iid, void** out) override {
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  std::uint32_t AddRef() override { return 2; }
-  std::uint32_t Release() override { return 1; }
-  HResult CreateInstance(IUnknown* outer, const Guid& iid, void** out) override {
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* object = new Recorder();
-    HResult hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  HResult LockServer(bool) override { return S_OK; }
-};
-
-Factory g_factory;
+testing_support::StaticClassFactory<Recorder> g_factory;
 
 }  // namespace probe
 
