@@ -8,6 +8,7 @@
 
 #include "host/cli/page_languages.h"
 #include "host/pages/page_runner.h"
+#include "platform/text/unicode.h"
 
 namespace tavrelle::pages {
 namespace {
@@ -77,7 +78,7 @@ void BM_DictionaryCalls(benchmark::State& state) {
   Site site;
   run(state,
       site.page("dict.asp",
-                "<% var d = Server.CreateObject('Scripting.Dictionary'), sum = 0;\n"
+                "<%@ LANGUAGE=\"JScript\" %><% var d = Server.CreateObject('Scripting.Dictionary'), sum = 0;\n"
                 "for (var i = 0; i < 1000; i++) d(i, i);\n"
                 "for (var i = 0; i < 1000; i++) sum += d(i);\n"
                 "for (var i = 0; i < 1000; i++) sum += d.Count; %><%= sum %>"),
@@ -85,14 +86,18 @@ void BM_DictionaryCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_DictionaryCalls);
 
-void BM_CalendarPage(benchmark::State& state) {
+// The pop-up of the demo site: `name` is calendar.asp (JScript) or vb/calendar.asp (VBScript).
+void run_calendar(benchmark::State& state, const std::string& name) {
   const fs::path root = fs::canonical(TAVRELLE_SITE_DIR);
-  auto page = std::make_shared<const CompiledPage>(compile_page({root, root / "calendar.asp", "/calendar.asp"}, languages()));
+  auto page = std::make_shared<const CompiledPage>(compile_page({root, root / name, "/" + name}, languages()));
   host::PageRequest request;
-  request.server_variables = {{u"SCRIPT_NAME", u"/calendar.asp"}, {u"HTTP_USER_AGENT", u"Mozilla/5.0"}};
+  request.server_variables = {{u"SCRIPT_NAME", utf16("/" + name)}, {u"HTTP_USER_AGENT", u"Mozilla/5.0"}};
   run(state, page, root, request);
 }
+void BM_CalendarPage(benchmark::State& state) { run_calendar(state, "calendar.asp"); }
 BENCHMARK(BM_CalendarPage)->ThreadRange(1, 16)->UseRealTime();
+void BM_CalendarPageVBScript(benchmark::State& state) { run_calendar(state, "vb/calendar.asp"); }
+BENCHMARK(BM_CalendarPageVBScript)->ThreadRange(1, 16)->UseRealTime();
 
 // The work: 20,000 rounds of arithmetic, a 2,000-piece string, 1,000 dictionary puts and reads,
 // 1,000 calls to NelvoDate. The page writes a checksum that both languages must agree on.

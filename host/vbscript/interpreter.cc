@@ -914,7 +914,13 @@ class Interpreter {
 
   // The lowest frame address a call may have: the thread's stack less a reserve for the calls a
   // procedure makes (the library, components). Stacks grow down on every platform this runs on.
+  // A thread's stack does not move, so it is asked once per thread (on the main thread the C
+  // library reads the process's memory map to answer, which costs more than a small page).
   static char* stack_floor() {
+    static thread_local char* const floor = read_stack_floor();
+    return floor;
+  }
+  static char* read_stack_floor() {
     pthread_attr_t attr;
     void* base = nullptr;
     std::size_t size = 0;
