@@ -2,9 +2,12 @@
 #include "host/objects/session.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/objects/internal/session_interfaces.h"
 #include "platform/automation/error.h"
+#include "platform/services/locale_ids.h"
+#include "platform/text/unicode.h"
 
 namespace tavrelle::host {
 
@@ -64,8 +67,14 @@ void SessionState::set_timeout_minutes(std::int32_t minutes) {
   changed_ = true;
 }
 
+const Locale& locale_for_page(std::int32_t lcid, const char16_t* source) {
+  if (const Locale* locale = locale_for_lcid(lcid)) return *locale;
+  throw AutomationError(E_INVALIDARG, source,
+                        utf16("The LCID " + std::to_string(lcid) + " names no locale this server knows"));
+}
+
 void SessionState::set_lcid(std::int32_t lcid) {
-  if (lcid < 0) throw AutomationError(E_INVALIDARG, kSource, u"The LCID must not be negative");
+  locale_for_page(lcid, kSource);
   lcid_ = lcid;
   changed_ = true;
   if (lcid_hook_) lcid_hook_(lcid);
@@ -106,8 +115,9 @@ class Session final : public internal::StateValuesObject<Session, ISession> {
     state_->abandon();
     return S_OK;
   }
+  // The session's own LCID, or the one in force when it has none.
   HResult get_LCID(std::int32_t* result) override {
-    *result = state_->lcid();
+    *result = state_->lcid() ? state_->lcid() : lcid_of(server_locale());
     return S_OK;
   }
   HResult put_LCID(std::int32_t lcid) override {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/automation/dispatch.h"
+#include "platform/services/server_locale.h"
 
 namespace tavrelle::host {
 
@@ -53,8 +54,9 @@ class SessionState final : public StateValues {
   const String& id() const { return id_; }
   std::int32_t timeout_minutes() const { return timeout_; }
   void set_timeout_minutes(std::int32_t minutes);  // 1 to 525600; E_INVALIDARG otherwise
-  std::int32_t lcid() const { return lcid_; }      // 0: not set
-  void set_lcid(std::int32_t lcid);                 // calls the LCID hook
+  std::int32_t lcid() const { return lcid_; }  // 0: not set
+  // Refuses an identifier no locale answers to (locale_for_page); calls the LCID hook.
+  void set_lcid(std::int32_t lcid);
   std::int32_t code_page() const { return code_page_; }
   void set_code_page(std::int32_t code_page) {
     code_page_ = code_page;
@@ -94,6 +96,10 @@ class ApplicationState : public StateValues {
 ComPtr<IDispatch> new_session_object(std::shared_ptr<SessionState> session);
 ComPtr<IDispatch> new_application_object(std::shared_ptr<ApplicationState> application);
 ComPtr<IDispatch> new_contents_object(std::shared_ptr<StateValues> values, String source);
+
+// The locale a page names by its LCID (Session.LCID, Response.LCID): 0 the server's own. Throws
+// AutomationError from `source` for an identifier no locale answers to.
+const Locale& locale_for_page(std::int32_t lcid, const char16_t* source);
 
 // True when `a` and `b` are one state name (ASCII letters compare case-blind).
 bool same_state_name(StringView a, StringView b);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/objects/session.h"
+#include "host/pages/request_locale.h"
 #include "host/pages/site_state.h"
 #include "platform/text/ascii.h"
 #include "platform/automation/error.h"
@@ -93,6 +94,7 @@ std::string failure_report_html(const ScriptFailure& f) {
 PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
                      const host::PageSettings& settings, const PageLimits& limits, SiteState* site) {
   PageOutcome out;
+  RequestLocale locale;
   std::optional<SessionRun> session;
   if (site) session.emplace(*site, utf8(server_variable(request, u"HTTP_COOKIE")),
                             same_blind(server_variable(request, u"HTTPS"), u"on"));
@@ -104,7 +106,7 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   scope.output_size = [&host_page] { return host_page.response_state().body.size(); };
   scope.max_output = limits.max_response_units;
   const std::string& file = page->files.at(0);
-  if (session) out.failure = session->begin(scope, limits, file);
+  if (session) out.failure = session->begin(scope, limits, file, locale);
   if (!out.failure && !host_page.response_state().ended) out.failure = page->language->run(page, scope, limits);
   if (session) {
     auto ended = session->finish(scope, limits, file, out.headers);

@@ -31,6 +31,8 @@ struct PageOutcome {
 
 class SiteState;
 
+// The request's locale (RequestLocale) is pinned on the calling thread for the whole run: Session.LCID
+// changes it, and so may any page object given its set_lcid.
 // With a `site`, the page has Session and Application (site_state.h): the session comes from the
 // request's Cookie header (the server variable HTTP_COOKIE) and a new one's cookie leaves in
 // `headers`, marked Secure when the server variable HTTPS is "on".

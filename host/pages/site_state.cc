@@ -160,7 +160,8 @@ SessionRun::~SessionRun() {
   }
 }
 
-std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimits& limits, const std::string& page_file) {
+std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimits& limits, const std::string& page_file,
+                                               RequestLocale& locale) {
   state::StateStore& store = *site_.options_.store;
   std::optional<std::string> record;
   try {
@@ -196,6 +197,13 @@ std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimit
       site_.log("tavrelle: session " + id_ + " had a record that cannot be read (" + e.what() + "); it starts empty");
     }
   }
+  if (session_->lcid() != 0) {
+    try {
+      locale.set_lcid(session_->lcid());
+    } catch (const AutomationError&) {  // an LCID this host does not know: the server's locale
+    }
+  }
+  session_->on_lcid([&locale](std::int32_t lcid) { locale.set_lcid(lcid); });
   application_ = std::make_shared<state::StoreApplication>(site_.options_.store, host::new_session_id(),
                                                            limits.script_timeout,
                                                            limits.script_timeout + std::chrono::seconds(5));

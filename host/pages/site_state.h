@@ -26,6 +26,7 @@
 #include "host/objects/in_memory_page.h"
 #include "host/objects/session.h"
 #include "host/pages/global_asa.h"
+#include "host/pages/request_locale.h"
 #include "host/pages/script_language.h"
 #include "host/state/state_store.h"
 #include "host/state/store_state.h"
@@ -93,9 +94,10 @@ class SessionRun {
   SessionRun(const SessionRun&) = delete;
   SessionRun& operator=(const SessionRun&) = delete;
 
-  // Adds Session and Application to `scope` (which holds the page's other objects) and runs the
-  // start events that are due.
-  std::optional<ScriptFailure> begin(PageScope& scope, const PageLimits& limits, const std::string& page_file);
+  // Adds Session and Application to `scope` (which holds the page's other objects), sets `locale`
+  // to the session's LCID (and to each LCID the page gives it) and runs the start events that are due.
+  std::optional<ScriptFailure> begin(PageScope& scope, const PageLimits& limits, const std::string& page_file,
+                                     RequestLocale& locale);
   // Saves or ends the session; `headers` gets the Set-Cookie of a new session.
   std::optional<ScriptFailure> finish(const PageScope& scope, const PageLimits& limits, const std::string& page_file,
                                       std::vector<std::pair<std::string, std::string>>& headers);

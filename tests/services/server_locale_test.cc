@@ -138,5 +138,28 @@ TEST(ServerLocale, ScopedLocalesNest) {
   EXPECT_EQ(&server_locale(), &before);
 }
 
+// A request's pin changes under a language's own pin: the language keeps its locale until its pin
+// closes, then the request's new one shows, and closing the request's pin restores the first.
+TEST(ServerLocale, RepinUnderAnInnerPinShowsWhenTheInnerCloses) {
+  const Locale& before = server_locale();
+  Locale request = en_us(), inner = en_us(), changed = en_us();
+  request.name = "request";
+  inner.name = "inner";
+  changed.name = "changed";
+  {
+    ScopedLocale request_pin(request);
+    request_pin.repin(changed);
+    EXPECT_EQ(server_locale().name, "changed");
+    request_pin.repin(request);
+    {
+      ScopedLocale inner_pin(inner);
+      request_pin.repin(changed);
+      EXPECT_EQ(server_locale().name, "inner");
+    }
+    EXPECT_EQ(server_locale().name, "changed");
+  }
+  EXPECT_EQ(&server_locale(), &before);
+}
+
 }  // namespace
 }  // namespace tavrelle

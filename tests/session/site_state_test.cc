@@ -149,6 +149,34 @@ TEST_F(SiteStateTest, VBScriptValuesOfEveryKeptTypeComeBackOnTheNextRequest) {
   EXPECT_EQ(body_of(get("get.asp", set.cookie)), "Variant()2two|Date2002|Currency|Boolean|True|y6|3");
 }
 
+// Session.LCID sets the request's locale from where it is written on, in both languages, and the
+// session's next requests start in it; the thread is back in the server's locale after each page.
+TEST_F(SiteStateTest, SessionLcidSetsThePageLocaleAndCarriesToTheSessionsNextRequests) {
+  const std::string written = "FormatDateTime(DateSerial(2002, 3, 15), 1) & \"|\" & (1.5 & \"\") & \"|\" & "
+                              "FormatNumber(1234.5, 1) & \"|\" & CDate(\"15/03/2002\") & \"|\" & GetLocale() & "
+                              "\"|\" & Session.LCID";
+  test_site_.write("fr.asp", "<%= GetLocale() & \" \" %><% Session.LCID = 1036 %><%= " + written + " %>");
+  test_site_.write("again.asp", "<%= " + written + " %>");
+  page("de.asp", "<% Session.LCID = 1031; %><%= new Date(2002, 2, 15).getVarDate() %>|<%= 2.5 %>");
+  Answer fr = get("fr.asp");
+  const std::string french = "vendredi 15 mars 2002|1,5|1\u202F234,5|15/03/2002|1036|1036";  // glibc groups with a narrow blank
+  EXPECT_EQ(body_of(fr), "1033 " + french);
+  EXPECT_EQ(&server_locale(), &process_locale());
+  EXPECT_EQ(body_of(get("again.asp", fr.cookie)), french);
+  EXPECT_EQ(body_of(get("again.asp")), "Friday, March 15, 2002|1.5|1,234.5|3/15/2002|1033|1033");
+  EXPECT_EQ(body_of(get("de.asp")), "15.03.2002|2,5") << "values JScript hands to Response.Write convert by the locale";
+}
+
+TEST_F(SiteStateTest, AnLcidNoLocaleAnswersToIsRefused) {
+  test_site_.write("bad.asp", "<%\nSession.LCID = 9999\n%>");
+  Answer a = get("bad.asp");
+  ASSERT_TRUE(a.out.failure);
+  EXPECT_EQ(a.out.failure->where.line, 2);
+  EXPECT_EQ(utf8(a.out.failure->description), "The LCID 9999 names no locale this server knows");
+  test_site_.write("default.asp", "<% Session.LCID = 2048 %><%= FormatDateTime(DateSerial(2002, 3, 15), 2) %>");
+  EXPECT_EQ(body_of(get("default.asp")), "3/15/2002") << "the system default is the server's locale";
+}
+
 TEST_F(SiteStateTest, TheCookieIsSecureOnlyOverHttps) {
   page("p.asp", "x");
   auto set_cookie = [](const Answer& a) {

@@ -7,15 +7,10 @@
 // Locales are named by their identifiers (1033 en-US, 1036 fr-FR, ...) or their tags ("fr-fr"). A page
 // that calls SetLocale changes its own locale for the rest of its run; SetLocale(0) returns to the
 // server's. Both return the identifier in force before.
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-
 #include "host/vbscript/library/internal/arguments.h"
 #include "host/vbscript/library/internal/groups.h"
 #include "platform/automation/type_info.h"
-#include "platform/services/text_compare.h"
+#include "platform/services/locale_ids.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle::vbscript::library {
@@ -72,65 +67,15 @@ Variant engine_major(CallContext&, std::span<Variant>) { return Variant::i4(5); 
 Variant engine_minor(CallContext&, std::span<Variant>) { return Variant::i4(8); }
 Variant engine_build(CallContext&, std::span<Variant>) { return Variant::i4(16384); }
 
-// Locale identifiers VBScript pages use, with the system locale that holds their settings.
-struct LocaleId {
-  std::int32_t lcid;
-  std::u16string_view tag;
-  const char* posix_name;
-};
-constexpr LocaleId kLocaleIds[] = {
-    {1033, u"en-us", "en_US.UTF-8"}, {2057, u"en-gb", "en_GB.UTF-8"}, {3081, u"en-au", "en_AU.UTF-8"},
-    {4105, u"en-ca", "en_CA.UTF-8"}, {1036, u"fr-fr", "fr_FR.UTF-8"}, {2060, u"fr-be", "fr_BE.UTF-8"},
-    {3084, u"fr-ca", "fr_CA.UTF-8"}, {4108, u"fr-ch", "fr_CH.UTF-8"}, {1031, u"de-de", "de_DE.UTF-8"},
-    {3079, u"de-at", "de_AT.UTF-8"}, {2055, u"de-ch", "de_CH.UTF-8"}, {1040, u"it-it", "it_IT.UTF-8"},
-    {3082, u"es-es", "es_ES.UTF-8"}, {1034, u"es-es_tradnl", "es_ES.UTF-8"}, {1043, u"nl-nl", "nl_NL.UTF-8"},
-    {2067, u"nl-be", "nl_BE.UTF-8"}, {1046, u"pt-br", "pt_BR.UTF-8"}, {2070, u"pt-pt", "pt_PT.UTF-8"},
-    {1053, u"sv-se", "sv_SE.UTF-8"}, {1044, u"nb-no", "nb_NO.UTF-8"}, {1030, u"da-dk", "da_DK.UTF-8"},
-    {1035, u"fi-fi", "fi_FI.UTF-8"}, {1045, u"pl-pl", "pl_PL.UTF-8"}, {1049, u"ru-ru", "ru_RU.UTF-8"},
-    {1041, u"ja-jp", "ja_JP.UTF-8"}, {2052, u"zh-cn", "zh_CN.UTF-8"},
-};
-
-// "fr_FR.UTF-8", "fr-FR" and "fr_FR" all name the tag "fr-fr".
-String tag_of(std::string_view locale_name) {
-  String tag;
-  for (char c : locale_name.substr(0, locale_name.find_first_of(".@"))) {
-    tag += c == '_' ? u'-' : c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : static_cast<char16_t>(c);
-  }
-  return tag;
-}
-
-std::int32_t lcid_of(const Locale& l) {
-  const String tag = tag_of(l.name);
-  for (const LocaleId& id : kLocaleIds)
-    if (id.tag == tag) return id.lcid;
-  return 1033;
-}
-
-// Locales handed to the host stay alive for the process: one per identifier, read once.
-const Locale& locale_for(const LocaleId& id) {
-  static std::mutex mutex;
-  static std::map<std::int32_t, std::unique_ptr<Locale>> cache;
-  std::lock_guard lock(mutex);
-  auto& slot = cache[id.lcid];
-  if (!slot) {
-    slot = std::make_unique<Locale>(Locale::from_posix(id.posix_name));
-    if (slot->name == "en-US" && id.lcid != 1033) slot->name = id.posix_name;  // not installed: keep the name asked for
-  }
-  return *slot;
-}
-
-const LocaleId* find_locale_id(const Variant& v) {
+// A locale named by its identifier or its tag ("fr-fr"); text that reads as a number is an identifier.
+const LocaleId* locale_id_of(const Variant& v) {
   if (v.is_string()) {
-    for (const LocaleId& id : kLocaleIds)
-      if (compare_text(id.tag, v.as_string(), 1) == 0) return &id;
+    if (const LocaleId* id = find_locale_tag(v.as_string())) return id;
     if (const std::optional<double> n = try_parse_number(v.as_string(), Locale::built_in_en_us()))
-      return find_locale_id(Variant::r8(*n));
+      return locale_id_of(Variant::r8(*n));
     return nullptr;
   }
-  const std::int32_t lcid = to_int32(v);
-  for (const LocaleId& id : kLocaleIds)
-    if (id.lcid == lcid) return &id;
-  return nullptr;
+  return find_locale_id(to_int32(v));
 }
 
 Variant get_locale(CallContext& c, std::span<Variant>) { return Variant::i4(lcid_of(c.host.locale())); }
@@ -143,9 +88,9 @@ Variant set_locale(CallContext& c, std::span<Variant> args) {
   if (!v.is_string() && to_int32(v) == 0) {
     c.host.set_locale(process_locale());
   } else {
-    const LocaleId* id = find_locale_id(v);
+    const LocaleId* id = locale_id_of(v);
     if (!id) raise_error(kInvalidCall);
-    c.host.set_locale(locale_for(*id));
+    c.host.set_locale(locale_of(*id));
   }
   return Variant::i4(previous);
 }

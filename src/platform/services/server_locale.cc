@@ -11,7 +11,7 @@
 namespace tavrelle {
 namespace {
 
-thread_local const Locale* t_locale = nullptr;
+thread_local const ScopedLocale* t_scope = nullptr;  // the innermost pin
 
 bool is_c_locale_name(std::string_view name) {
   return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.") || name.starts_with("POSIX.");
@@ -298,9 +298,9 @@ const Locale& process_locale() {
   return locale;
 }
 
-ScopedLocale::ScopedLocale(const Locale& locale) : previous_(t_locale) { t_locale = &locale; }
-ScopedLocale::~ScopedLocale() { t_locale = previous_; }
+ScopedLocale::ScopedLocale(const Locale& locale) : locale_(&locale), previous_(t_scope) { t_scope = this; }
+ScopedLocale::~ScopedLocale() { t_scope = previous_; }
 
-const Locale& server_locale() { return t_locale ? *t_locale : process_locale(); }
+const Locale& server_locale() { return t_scope ? *t_scope->locale_ : process_locale(); }
 
 }  // namespace tavrelle

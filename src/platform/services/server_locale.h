@@ -59,7 +59,7 @@ std::string environment_locale_name(const char* category_variable);
 const Locale& process_locale();
 
 // Pins the locale of the calling thread for the scope's lifetime; scopes nest. The locale must
-// outlive the scope.
+// outlive the scope (or its repin).
 class ScopedLocale {
  public:
   explicit ScopedLocale(const Locale& locale);
@@ -67,8 +67,14 @@ class ScopedLocale {
   ScopedLocale(const ScopedLocale&) = delete;
   ScopedLocale& operator=(const ScopedLocale&) = delete;
 
+  // Pins another locale in this scope's place: at once when no scope opened since is still open,
+  // else when those close. A request's locale changes this way while a language's own pin is open.
+  void repin(const Locale& locale) { locale_ = &locale; }
+
  private:
-  const Locale* previous_;
+  friend const Locale& server_locale();
+  const Locale* locale_;
+  const ScopedLocale* previous_;
 };
 
 // The locale in force on this thread: the pinned one, else the process's.
