@@ -6,6 +6,7 @@
 #include "host/pages/page_compiler.h"
 #include "host/vbscript/errors.h"
 #include "host/vbscript/interpreter.h"
+#include "host/vbscript/parser.h"
 #include "platform/text/ascii.h"
 #include "platform/automation/late_bound.h"
 #include "platform/services/internal/case_fold.h"
@@ -115,6 +116,22 @@ class VBScriptLanguage final : public pages::ScriptLanguage {
   }
   void begin_value(std::string& program) const override { program += '\x02'; }
   void end_value(std::string& program) const override { program += '\x03'; }
+
+  // The call goes in only when the program declares the procedure: VBScript has no test for a name,
+  // and one used without a declaration is a variable of its own. A program that does not parse gets
+  // no call; its syntax error is reported when it runs.
+  bool call_procedure(std::string& program, std::string_view name) const override {
+    try {
+      const ParsedProgram parsed = parse_program(tokenize(utf16(program)));
+      for (const auto& procedure : parsed.program.procedures)
+        if (ascii_equal_case_blind(utf8(procedure->name), name)) {
+          program += name;
+          break;
+        }
+    } catch (const SyntaxError&) {
+    }
+    return true;
+  }
 
   std::optional<pages::ScriptFailure> run(const std::shared_ptr<const pages::CompiledPage>& page,
                                           const pages::PageScope& scope,

@@ -247,6 +247,46 @@ TEST_F(SiteStateTest, GlobalAsaStartsTheApplicationOnceAndEachSession) {
   EXPECT_EQ(body_of(get("p.asp")), "1/2/off");
 }
 
+// The same events in VBScript blocks, beside a JScript block, and a block that defines none of them.
+TEST_F(SiteStateTest, GlobalAsaEventsRunInVBScript) {
+  test_site_.write("global.asa",
+                   "<SCRIPT LANGUAGE=\"VBScript\" RUNAT=\"Server\">\n"
+                   "Sub Application_OnStart\n"
+                   "  Application(\"starts\") = Application(\"starts\") + 1\n"
+                   "End Sub\n"
+                   "Sub session_onstart()\n"
+                   "  Application(\"sessions\") = Application(\"sessions\") + 1\n"
+                   "  Session(\"n\") = Application(\"sessions\")\n"
+                   "End Sub\n"
+                   "</SCRIPT>\n"
+                   "<script runat=server language=vbscript>\n"
+                   "Function Session_OnEnd()\n"
+                   "  Application(\"ended\") = Application(\"ended\") & Session(\"n\") & \";\"\n"
+                   "End Function\n"
+                   "</script>\n"
+                   "<script runat=server language=vbscript>\n"
+                   "Sub Helper\n"
+                   "End Sub\n"
+                   "</script>\n"
+                   "<SCRIPT LANGUAGE=\"JScript\" RUNAT=\"Server\">\n"
+                   "function Session_OnStart() { Session(\"js\", \"yes\"); }\n"
+                   "</SCRIPT>\n");
+  test_site_.write("p.asp", "<%= Application(\"starts\") & \"/\" & Session(\"n\") & Session(\"js\") & \"/\" & "
+                            "Application(\"ended\") %>");
+  test_site_.write("short.asp", "<% Session.Timeout = 1 %>");
+  test_site_.write("bye.asp", "<% Session.Abandon %>");
+  Answer first = get("p.asp");
+  EXPECT_EQ(body_of(first), "1/1yes/");
+  EXPECT_EQ(body_of(get("p.asp", first.cookie)), "1/1yes/");
+  Answer second = get("short.asp");
+  EXPECT_FALSE(second.out.failure) << body_of(second);
+  get("bye.asp", first.cookie);
+  Answer third = get("p.asp", first.cookie);
+  EXPECT_EQ(body_of(third), "1/3yes/1;") << "Abandon ends the session with Session_OnEnd";
+  EXPECT_EQ(site_->end_expired_sessions(state::Clock::now() + 61s), 1u);
+  EXPECT_EQ(body_of(get("p.asp", third.cookie)), "1/3yes/1;2;") << "expiry ends it with Session_OnEnd";
+}
+
 TEST_F(SiteStateTest, AFailingEventFailsThePageWithItsPlaceInGlobalAsa) {
   test_site_.write("global.asa",
                    "<SCRIPT LANGUAGE=\"JScript\" RUNAT=\"Server\">\n"
@@ -259,6 +299,29 @@ TEST_F(SiteStateTest, AFailingEventFailsThePageWithItsPlaceInGlobalAsa) {
   ASSERT_TRUE(a.out.failure);
   EXPECT_EQ(a.out.failure->where.file, "/global.asa");
   EXPECT_EQ(a.out.failure->where.line, 3);
+  test_site_.write("global.asa",
+                   "<SCRIPT LANGUAGE=\"VBScript\" RUNAT=\"Server\">\n"
+                   "Sub Session_OnStart\n"
+                   "  x = 1 / 0\n"
+                   "End Sub\n"
+                   "Sub Session_OnEnd\n"
+                   "  If Then\n"
+                   "End Sub\n"
+                   "</SCRIPT>\n");
+  a = get("p.asp");
+  ASSERT_TRUE(a.out.failure);
+  EXPECT_EQ(a.out.failure->where.file, "/global.asa");
+  EXPECT_EQ(a.out.failure->where.line, 6) << "a syntax error is reported before any event runs";
+  test_site_.write("global.asa",
+                   "<SCRIPT LANGUAGE=\"VBScript\" RUNAT=\"Server\">\n"
+                   "Sub Session_OnStart\n"
+                   "  x = 1 / 0\n"
+                   "End Sub\n"
+                   "</SCRIPT>\n");
+  a = get("p.asp");
+  ASSERT_TRUE(a.out.failure);
+  EXPECT_EQ(a.out.failure->where.line, 3);
+  EXPECT_EQ(a.out.failure->number, hresult(0x800A000B));  // division by zero
   test_site_.write("global.asa", "<SCRIPT LANGUAGE=\"Nonesuch\" RUNAT=\"Server\">\n</SCRIPT>\n");
   a = get("p.asp");
   ASSERT_TRUE(a.out.failure);
