@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "host/cli/page_languages.h"
+#include "host/objects/in_memory_page.h"
 #include "host/pages/page_runner.h"
+#include "platform/automation/late_bound.h"
 #include "platform/text/unicode.h"
 
 namespace tavrelle::pages {
@@ -73,7 +75,14 @@ void BM_TextAndExpressions(benchmark::State& state) {
 BENCHMARK(BM_TextAndExpressions);
 
 // 1000 puts and 1000 reads of a dictionary through its default member, and 1000 property reads:
-// the cost of the binding per call.
+// the cost of the binding per call (the counter `per_call`, the page's time over its 3,000 calls).
+constexpr int kDictionaryCalls = 3000;
+
+void count_calls(benchmark::State& state) {
+  state.counters["per_call"] = benchmark::Counter(static_cast<double>(kDictionaryCalls) * state.iterations(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_DictionaryCalls(benchmark::State& state) {
   Site site;
   run(state,
@@ -83,8 +92,32 @@ void BM_DictionaryCalls(benchmark::State& state) {
                 "for (var i = 0; i < 1000; i++) sum += d(i);\n"
                 "for (var i = 0; i < 1000; i++) sum += d.Count; %><%= sum %>"),
       site.root);
+  count_calls(state);
 }
 BENCHMARK(BM_DictionaryCalls);
+
+// The same 3,000 calls made by name from C++ (the client side of late binding: the name looked up
+// and the member invoked on each call), on a dictionary made by the page's Server.CreateObject.
+void BM_DictionaryCallsByNameInCpp(benchmark::State& state) {
+  host::InMemoryPage page;
+  for (auto _ : state) {
+    Variant args[] = {Variant::string(u"Scripting.Dictionary")};
+    const ComPtr<IDispatch> d = object_of(call_method(page.server(), u"CreateObject", args));
+    double sum = 0;
+    for (int i = 0; i < 1000; ++i) {
+      Variant put[] = {Variant::i4(i), Variant::i4(i)};
+      put_property(d.get(), u"Item", put);
+    }
+    for (int i = 0; i < 1000; ++i) {
+      Variant key[] = {Variant::i4(i)};
+      sum += get_property(d.get(), u"Item", key).as_i4();
+    }
+    for (int i = 0; i < 1000; ++i) sum += get_property(d.get(), u"Count").as_i4();
+    benchmark::DoNotOptimize(sum);
+  }
+  count_calls(state);
+}
+BENCHMARK(BM_DictionaryCallsByNameInCpp);
 
 // The pop-up of the demo site: `name` is calendar.asp (JScript) or vb/calendar.asp (VBScript).
 void run_calendar(benchmark::State& state, const std::string& name) {

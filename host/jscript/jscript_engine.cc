@@ -21,9 +21,11 @@
 #include "platform/automation/late_bound.h"
 
 // Added to the engine's source (duktape_additions.cc.in): the next instruction runs the interrupt
-// check; a digest of the built-in objects and of further objects.
+// check; a digest of the built-in objects and of further objects; a new function of a kept program,
+// bound to the global object of the moment.
 void tavrelle_interrupt_now(duk_context* ctx);
 duk_uint64_t tavrelle_builtins_digest(duk_context* ctx, void* const* objects, duk_size_t count);
+void tavrelle_push_program(duk_context* ctx, void* program);
 
 // The engine's interrupt check (configured into Duktape as its execution-timeout check): true stops
 // the running script with an error it cannot catch, until the script has unwound completely.
@@ -75,6 +77,7 @@ namespace tavrelle::jscript {
 namespace {
 
 constexpr const char* kGlobalKey = "tavrelle.global";  // the global object every page inherits from
+constexpr const char* kProgramsKey = "tavrelle.programs";  // the pages' programs, by file
 constexpr const char16_t* kServerStoppingText = u"The server is stopping and the page was stopped";
 
 std::string seconds_text(std::chrono::milliseconds ms) {
@@ -269,13 +272,17 @@ void give_back_freed_memory() {
 struct JScriptEngine::Impl {
   HeapState state;
   duk_context* ctx = nullptr;
-  // The page's function as bytecode: compiled once per thread and per version of the page, loaded
-  // into whichever heap runs it.
+  // The page's program: compiled once per thread and per version of the page, kept as a function in
+  // the heap (in the stash's programs, by file) and as bytecode, from which a heap made later loads
+  // it. Each run makes a new function of it bound to that run's global object.
   struct Compiled {
     std::shared_ptr<const CompiledPage> page;
     std::string bytecode;
+    void* program = nullptr;         // the function in the heap of generation `heap`
+    std::uint64_t heap = 0;
   };
   std::unordered_map<std::string, Compiled> compiled;  // by the page's file
+  std::uint64_t heap_generation = 0;                   // counts the heaps made
   // The built-ins as the heap was made. A page that changed them (String.prototype.toUpperCase
   // replaced, Object.prototype given a property) leaves its heap to be destroyed: the next page gets
   // fresh built-ins, so no page's change reaches another request.
@@ -296,7 +303,10 @@ struct JScriptEngine::Impl {
     duk_push_heap_stash(ctx);
     duk_push_global_object(ctx);
     duk_put_prop_string(ctx, -2, kGlobalKey);
+    duk_push_bare_object(ctx);
+    duk_put_prop_string(ctx, -2, kProgramsKey);
     duk_pop(ctx);
+    ++heap_generation;
     builtins_digest = digest_of_builtins();
   }
 
@@ -326,25 +336,19 @@ namespace {
 struct RunCall {
   const CompiledPage* page = nullptr;
   const PageScope* scope = nullptr;
-  std::string* bytecode = nullptr;  // filled when compiling, read otherwise
+  const std::string* file = nullptr;
+  JScriptEngine::Impl::Compiled* compiled = nullptr;  // its bytecode is filled when compiling
+  std::uint64_t heap = 0;                              // the heap's generation
   bool must_compile = false;
   bool compiling = false;
 };
 
-// Each page gets a global object of its own whose prototype is the engine's global: what the page
-// declares or assigns at global level stays on it and goes with it, while the built-ins are found
-// through the prototype. The page's program is loaded from its bytecode into that global.
-duk_ret_t run_page(duk_context* ctx, void* udata) {
-  auto& call = *static_cast<RunCall*>(udata);
+// Makes the page's program in this heap, bound to the engine's global object, compiling it or
+// loading it from its bytecode, and keeps it in the stash's programs.
+void make_program(duk_context* ctx, RunCall& call) {
+  JScriptEngine::Impl::Compiled& compiled = *call.compiled;
   duk_push_heap_stash(ctx);
-  duk_push_object(ctx);
-  duk_get_prop_string(ctx, -2, kGlobalKey);
-  duk_set_prototype(ctx, -2);
-  for (const auto& [name, obj] : call.scope->objects) {
-    push_object(ctx, obj);
-    duk_put_prop_lstring(ctx, -2, name.data(), name.size());
-  }
-  duk_set_global_object(ctx);
+  duk_get_prop_string(ctx, -1, kProgramsKey);
   if (call.must_compile) {
     call.compiling = true;
     duk_push_lstring(ctx, call.page->script.data(), call.page->script.size());
@@ -355,13 +359,36 @@ duk_ret_t run_page(duk_context* ctx, void* udata) {
     duk_dump_function(ctx);
     duk_size_t size = 0;
     const auto* bytes = static_cast<const char*>(duk_get_buffer(ctx, -1, &size));
-    call.bytecode->assign(bytes, size);
+    compiled.bytecode.assign(bytes, size);
     duk_pop(ctx);
   } else {
     duk_push_external_buffer(ctx);
-    duk_config_buffer(ctx, -1, call.bytecode->data(), call.bytecode->size());
+    duk_config_buffer(ctx, -1, compiled.bytecode.data(), compiled.bytecode.size());
     duk_load_function(ctx);
   }
+  compiled.program = duk_get_heapptr(ctx, -1);
+  compiled.heap = call.heap;
+  duk_put_prop_lstring(ctx, -2, call.file->data(), call.file->size());
+  duk_pop_2(ctx);
+}
+
+// Each page gets a global object of its own whose prototype is the engine's global: what the page
+// declares or assigns at global level stays on it and goes with it, while the built-ins are found
+// through the prototype. The page's program runs as a new function of the kept one, bound to that
+// global.
+duk_ret_t run_page(duk_context* ctx, void* udata) {
+  auto& call = *static_cast<RunCall*>(udata);
+  if (call.compiled->heap != call.heap) make_program(ctx, call);
+  duk_push_heap_stash(ctx);
+  duk_push_object(ctx);
+  duk_get_prop_string(ctx, -2, kGlobalKey);
+  duk_set_prototype(ctx, -2);
+  for (const auto& [name, obj] : call.scope->objects) {
+    push_object(ctx, obj);
+    duk_put_prop_lstring(ctx, -2, name.data(), name.size());
+  }
+  duk_set_global_object(ctx);
+  tavrelle_push_program(ctx, call.compiled->program);
   duk_call(ctx, 0);
   return 0;
 }
@@ -423,10 +450,12 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   const std::string file = page->sources.empty() ? page->files.at(0) : page->sources[0].path.string();
   Impl::Compiled& compiled = impl.compiled[file];
   if (compiled.page != page) {
-    compiled = Impl::Compiled{page, {}};
+    compiled = Impl::Compiled{page, {}, nullptr, 0};
     call.must_compile = true;
   }
-  call.bytecode = &compiled.bytecode;
+  call.file = &file;
+  call.compiled = &compiled;
+  call.heap = impl.heap_generation;
 
   HeapState& state = impl.state;
   HeapState* const outer = enter_heap(&state);

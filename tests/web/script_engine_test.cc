@@ -209,6 +209,13 @@ struct ScriptEngineTest : ::testing::Test {
       ADD_FAILURE() << e.what();
       return {};
     }
+    return run_compiled(compiled, std::move(request), limit, memory_limit);
+  }
+
+  // Runs a page compiled before: the engine keeps its program from one run to the next.
+  Outcome run_compiled(const std::shared_ptr<const CompiledPage>& compiled, host::PageRequest request = {},
+                       std::chrono::milliseconds limit = 5s,
+                       std::size_t memory_limit = pages::PageLimits{}.max_page_memory_bytes) {
     host::InMemoryPage page(std::move(request), {site.root().string(), {}});
     PageScope scope;
     scope.objects = {{"Response", page.response()}, {"Request", page.request()}, {"Server", page.server()},
@@ -521,6 +528,44 @@ TEST_F(ScriptEngineTest, APageLeavesNoNamesForTheNextOne) {
   EXPECT_EQ(written("<%= typeof kept %>,<%= typeof implicit %>,<%= typeof f %>,<%= typeof Math.floor %>,"
                     "<%= typeof ByRef %>,<%= typeof viaGlobal %>,<%= typeof viaThis %>"),
             u"undefined,undefined,undefined,function,function,undefined,undefined");
+}
+
+// The program of a page is kept from one request to the next: what its run makes (functions and
+// their prototypes, closures, literals, globals through `this`) is made again for each request.
+TEST_F(ScriptEngineTest, APageRunAgainFindsNothingItsEarlierRunsMade) {
+  struct Case {
+    const char* page;
+    const char* written;  // by every run
+  } cases[] = {
+      {"<% if (typeof seen !== 'undefined') Response.Write('seen'); var seen = 1; %>ok", "ok"},
+      {"<% function f() {} f.runs = (f.runs || 0) + 1; %><%= f.runs %>", "1"},
+      {"<% function C() {} C.prototype.n = (C.prototype.n || 0) + 1; %><%= new C().n %>", "1"},
+      {"<% var next = (function () { var n = 0; return function () { return ++n; }; })(); %><%= next() %>", "1"},
+      {"<% var list = [1]; list.push(2); var o = {a: 1}; o.b = (o.b || 0) + 1; %><%= list.length %>,<%= o.b %>",
+       "2,1"},
+      {"<% var r = /a/g; r.test('aa'); %><%= r.lastIndex %>", "1"},
+      {"<% this.count = (this.count || 0) + 1; %><%= globalThis.count %>", "1"},
+  };
+  for (const Case& c : cases) {
+    const auto file = site.write("again.asp", std::string("<%@ LANGUAGE=\"JScript\" %>") + c.page);
+    const auto compiled = std::make_shared<const CompiledPage>(
+        compile_page({site.root(), file, "/again.asp"}, testing_support::page_languages()));
+    for (int round = 1; round <= 3; ++round) {
+      const Outcome out = run_compiled(compiled);
+      EXPECT_FALSE(out.failure) << c.page << " (run " << round << ")";
+      EXPECT_EQ(utf8(out.written), c.written) << c.page << " (run " << round << ")";
+    }
+  }
+  // The kept program reports its errors at their lines on every run.
+  const auto file = site.write("fails.asp", "<%@ LANGUAGE=\"JScript\" %>\n<% var a = 1;\nnoSuchName(); %>");
+  const auto compiled = std::make_shared<const CompiledPage>(
+      compile_page({site.root(), file, "/fails.asp"}, testing_support::page_languages()));
+  for (int round = 1; round <= 2; ++round) {
+    const Outcome out = run_compiled(compiled);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->where.line, 3) << "run " << round;
+    EXPECT_EQ(out.failure->number, kUndefinedName) << "run " << round;
+  }
 }
 
 TEST_F(ScriptEngineTest, ObjectsAreReleasedWhenThePageEndsAndNothingReachesTheNextPageThroughTheBuiltIns) {
