@@ -1,11 +1,19 @@
 // Our date parser and formatter side by side with glibc's strptime and strftime on equivalent
 // inputs: the same date written the same way, under the same locale. glibc is handed the layout,
 // while our parser works the layout out from the text, so the numeric pair is the fair one.
+//
+// Each pair is measured twice: as two lines (BM_*_Ours, BM_*_Strptime / _Strftime), and as one
+// line (BM_Pair_*) that alternates batches of ours and glibc's calls in the same loop and reports
+// both costs and their ratio as counters, so that a shift in the machine's speed during the run
+// moves both sides alike. Run pinned and repeated, and read the medians:
+//   taskset -c N build/bin/services_benchmark --benchmark_filter=Pair --benchmark_repetitions=5
+//     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <langinfo.h>
 #include <locale.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/automation/dispatch.h"
@@ -38,35 +46,20 @@ const ParseCase kParseNames{u"Saturday, January 5, 2002 14:03:09", "Saturday, Ja
                             "%A, %B %d, %Y %H:%M:%S"};
 const ParseCase kParseFrench{u"samedi 5 janvier 2002 14:03:09", "samedi 5 janvier 2002 14:03:09", "%A %d %B %Y %H:%M:%S"};
 
-void parse_ours(benchmark::State& state, const ParseCase& c, const Locale& locale) {
-  for (auto _ : state) benchmark::DoNotOptimize(try_parse_date(c.ours, locale, 2002));
+auto parse_ours(const ParseCase& c, const Locale& locale) {
+  return [&c, &locale] { benchmark::DoNotOptimize(try_parse_date(c.ours, locale, 2002)); };
 }
 
-void parse_glibc(benchmark::State& state, const ParseCase& c, const char* locale_name) {
-  const locale_t l = glibc_locale(locale_name);
-  for (auto _ : state) {
+auto parse_glibc(const ParseCase& c, const char* locale_name) {
+  return [&c, l = glibc_locale(locale_name)] {
     std::tm tm{};
     benchmark::DoNotOptimize(strptime_l(c.glibc_text, c.glibc_format, &tm, l));
     benchmark::DoNotOptimize(tm);
-  }
+  };
 }
 
-void BM_Parse_Numeric_Ours(benchmark::State& s) { parse_ours(s, kParseNumeric, Locale::built_in_en_us()); }
-void BM_Parse_Numeric_Strptime(benchmark::State& s) { parse_glibc(s, kParseNumeric, "en_US.UTF-8"); }
-void BM_Parse_MonthNames_Ours(benchmark::State& s) { parse_ours(s, kParseNames, Locale::built_in_en_us()); }
-void BM_Parse_MonthNames_Strptime(benchmark::State& s) { parse_glibc(s, kParseNames, "en_US.UTF-8"); }
-void BM_Parse_French_Ours(benchmark::State& s) { parse_ours(s, kParseFrench, french()); }
-void BM_Parse_French_Strptime(benchmark::State& s) { parse_glibc(s, kParseFrench, "fr_FR.UTF-8"); }
-
-BENCHMARK(BM_Parse_Numeric_Ours);
-BENCHMARK(BM_Parse_Numeric_Strptime);
-BENCHMARK(BM_Parse_MonthNames_Ours);
-BENCHMARK(BM_Parse_MonthNames_Strptime);
-BENCHMARK(BM_Parse_French_Ours);
-BENCHMARK(BM_Parse_French_Strptime);
-
 struct FormatCase {
-  const char16_t* ours;
+  StringView ours;  // as a page's pattern arrives: its length known
   const char* glibc_format;
 };
 
@@ -89,36 +82,79 @@ const FormatCase kFormatNames{u"dddd, mmmm d, yyyy hh:mm:ss", "%A, %B %-d, %Y %H
 const FormatCase kFormatNumeric{u"mm/dd/yyyy hh:mm:ss", "%m/%d/%Y %H:%M:%S"};
 const FormatCase kFormatGeneral{u"General Date", "%-m/%-d/%Y %-I:%M:%S %p"};
 
-void format_ours(benchmark::State& state, const FormatCase& c, const Locale& locale) {
-  for (auto _ : state) benchmark::DoNotOptimize(format_date_value(kDate, c.ours, locale));
+auto format_ours(const FormatCase& c, const Locale& locale) {
+  return [&c, &locale] { benchmark::DoNotOptimize(format_date_value(kDate, c.ours, locale)); };
 }
 
-void format_glibc(benchmark::State& state, const FormatCase& c, const char* locale_name) {
-  const locale_t l = glibc_locale(locale_name);
-  char buf[128];
-  for (auto _ : state) {
+auto format_glibc(const FormatCase& c, const char* locale_name) {
+  return [&c, l = glibc_locale(locale_name)] {
+    char buf[128];
     benchmark::DoNotOptimize(strftime_l(buf, sizeof buf, c.glibc_format, &kTm, l));
     benchmark::ClobberMemory();
-  }
+  };
 }
 
-void BM_Format_Names_Ours(benchmark::State& s) { format_ours(s, kFormatNames, Locale::built_in_en_us()); }
-void BM_Format_Names_Strftime(benchmark::State& s) { format_glibc(s, kFormatNames, "en_US.UTF-8"); }
-void BM_Format_Numeric_Ours(benchmark::State& s) { format_ours(s, kFormatNumeric, Locale::built_in_en_us()); }
-void BM_Format_Numeric_Strftime(benchmark::State& s) { format_glibc(s, kFormatNumeric, "en_US.UTF-8"); }
-void BM_Format_GeneralDate_Ours(benchmark::State& s) { format_ours(s, kFormatGeneral, Locale::built_in_en_us()); }
-void BM_Format_GeneralDate_Strftime(benchmark::State& s) { format_glibc(s, kFormatGeneral, "en_US.UTF-8"); }
-void BM_Format_French_Ours(benchmark::State& s) { format_ours(s, kFormatNames, french()); }
-void BM_Format_French_Strftime(benchmark::State& s) { format_glibc(s, kFormatNames, "fr_FR.UTF-8"); }
+template <class Call>
+void measure(benchmark::State& state, Call call) {
+  for (auto _ : state) call();
+}
 
-BENCHMARK(BM_Format_Names_Ours);
-BENCHMARK(BM_Format_Names_Strftime);
-BENCHMARK(BM_Format_Numeric_Ours);
-BENCHMARK(BM_Format_Numeric_Strftime);
-BENCHMARK(BM_Format_GeneralDate_Ours);
-BENCHMARK(BM_Format_GeneralDate_Strftime);
-BENCHMARK(BM_Format_French_Ours);
-BENCHMARK(BM_Format_French_Strftime);
+// Batches of ours and glibc's calls in turn, the first of each pair of batches changing sides.
+template <class Ours, class Glibc>
+void measure_pair(benchmark::State& state, Ours ours, Glibc glibc) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 32;
+  const auto batch = [](auto& call) {
+    const Clock::time_point start = Clock::now();
+    for (int k = 0; k < kBatch; ++k) call();
+    return Clock::now() - start;
+  };
+  Clock::duration ours_time{}, glibc_time{};
+  bool ours_first = true;
+  for (auto _ : state) {
+    if (ours_first) {
+      ours_time += batch(ours);
+      glibc_time += batch(glibc);
+    } else {
+      glibc_time += batch(glibc);
+      ours_time += batch(ours);
+    }
+    ours_first = !ours_first;
+  }
+  const double calls = static_cast<double>(state.iterations()) * kBatch;
+  const double ours_ns = std::chrono::duration<double, std::nano>(ours_time).count() / calls;
+  const double glibc_ns = std::chrono::duration<double, std::nano>(glibc_time).count() / calls;
+  state.counters["ours_ns"] = ours_ns;
+  state.counters["glibc_ns"] = glibc_ns;
+  state.counters["ratio"] = glibc_ns > 0 ? ours_ns / glibc_ns : 0;
+}
+
+#define TAVRELLE_DATE_PAIR(Name, Glibc, ours, glibc)                                          \
+  void BM_##Name##_Ours(benchmark::State& s) { measure(s, ours); }                            \
+  void BM_##Name##_##Glibc(benchmark::State& s) { measure(s, glibc); }                        \
+  void BM_Pair_##Name(benchmark::State& s) { measure_pair(s, ours, glibc); }                  \
+  BENCHMARK(BM_##Name##_Ours);                                                                \
+  BENCHMARK(BM_##Name##_##Glibc);
+
+const Locale& en_us() { return Locale::built_in_en_us(); }
+
+TAVRELLE_DATE_PAIR(Parse_Numeric, Strptime, parse_ours(kParseNumeric, en_us()), parse_glibc(kParseNumeric, "en_US.UTF-8"))
+TAVRELLE_DATE_PAIR(Parse_MonthNames, Strptime, parse_ours(kParseNames, en_us()), parse_glibc(kParseNames, "en_US.UTF-8"))
+TAVRELLE_DATE_PAIR(Parse_French, Strptime, parse_ours(kParseFrench, french()), parse_glibc(kParseFrench, "fr_FR.UTF-8"))
+TAVRELLE_DATE_PAIR(Format_Names, Strftime, format_ours(kFormatNames, en_us()), format_glibc(kFormatNames, "en_US.UTF-8"))
+TAVRELLE_DATE_PAIR(Format_Numeric, Strftime, format_ours(kFormatNumeric, en_us()), format_glibc(kFormatNumeric, "en_US.UTF-8"))
+TAVRELLE_DATE_PAIR(Format_GeneralDate, Strftime, format_ours(kFormatGeneral, en_us()),
+                   format_glibc(kFormatGeneral, "en_US.UTF-8"))
+TAVRELLE_DATE_PAIR(Format_French, Strftime, format_ours(kFormatNames, french()), format_glibc(kFormatNames, "fr_FR.UTF-8"))
+
+// The pairs after the single lines, in the same order.
+BENCHMARK(BM_Pair_Parse_Numeric);
+BENCHMARK(BM_Pair_Parse_MonthNames);
+BENCHMARK(BM_Pair_Parse_French);
+BENCHMARK(BM_Pair_Format_Names);
+BENCHMARK(BM_Pair_Format_Numeric);
+BENCHMARK(BM_Pair_Format_GeneralDate);
+BENCHMARK(BM_Pair_Format_French);
 
 }  // namespace
 }  // namespace tavrelle

@@ -273,6 +273,41 @@ TEST(DateFormatter, ManyDistinctPatternsInARow) {
   EXPECT_EQ(format_date_value(kSample, long_pattern, en_us()).substr(0, 25), u"Saturday, January 5, 2002");
 }
 
+// The output is written into a fixed buffer first: text longer than it (a long pattern, or long
+// names of a locale) moves on to the heap whole, wherever in the pattern the buffer runs out.
+TEST(DateFormatter, OutputLongerThanTheBuffer) {
+  const auto repeated = [](StringView piece, int times) {
+    String out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const auto with_saturday = [](String name) {
+    Locale l = en_us();
+    l.day_names[6] = std::move(name);
+    l.month_names[0] = u"J";
+    l.time_separator = u" : ";
+    return l;
+  };
+  const Locale long_names = with_saturday(repeated(u"Sat", 70));  // longer than the buffer
+  const Locale near_full = with_saturday(repeated(u"Sat", 49));   // fits, but what follows does not
+  struct Case {
+    const Locale* locale;
+    String pattern;
+    String want;
+  };
+  const Case cases[] = {
+      // too long a pattern to keep (its program is made for the call)
+      {&en_us(), repeated(u"dddd, mmmm d yyyy - ", 20), repeated(u"Saturday, January 5 2002 - ", 20)},
+      // kept, with many short literals and numbers
+      {&en_us(), repeated(u"d/m h:nn ", 12), repeated(u"5/1 14:03 ", 12)},
+      // a name longer than the buffer, before and after numbers and literals
+      {&long_names, u"hh:nn dddd mmmm d, yyyy ss", u"14 : 03 " + long_names.day_names[6] + u" J 5, 2002 09"},
+      {&long_names, u"dddd dddd", long_names.day_names[6] + u" " + long_names.day_names[6]},
+      {&near_full, u"hh:nn dddd mmmm d, yyyy ss", u"14 : 03 " + near_full.day_names[6] + u" J 5, 2002 09"},
+  };
+  for (const Case& c : cases) expect_format(*c.locale, kSample, c.pattern, c.want);
+}
+
 // Format, then parse: each locale reads back what it writes.
 TEST(DateFormatter, RoundTripsThroughTheParser) {
   const Locale* locales[] = {&en_us(), &fr(), &de(), &sv()};

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/services/internal/case_fold.h"
 #include "platform/services/internal/civil.h"
 #include "platform/services/internal/date_pattern.h"
+#include "platform/services/internal/date_split.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle {
@@ -54,14 +56,16 @@ StringView expand_named(StringView p) {
   return p;
 }
 
+[[noreturn, gnu::noinline, gnu::cold]] void throw_invalid_argument() { throw AutomationError::invalid_argument(); }
+
 // 0 = Sunday; the system's first day (0) is Sunday.
 int week_start_index(int first_day_of_week) {
-  if (first_day_of_week < 0 || first_day_of_week > 7) throw AutomationError::invalid_argument();
+  if (first_day_of_week < 0 || first_day_of_week > 7) throw_invalid_argument();
   return first_day_of_week == 0 ? 0 : first_day_of_week - 1;
 }
 
 int week_rule(int first_week_of_year) {
-  if (first_week_of_year < 0 || first_week_of_year > 3) throw AutomationError::invalid_argument();
+  if (first_week_of_year < 0 || first_week_of_year > 3) throw_invalid_argument();
   return first_week_of_year == 0 ? 1 : first_week_of_year;
 }
 
@@ -83,51 +87,82 @@ int week_number(std::int64_t day, std::int64_t year, int week_start, int rule) {
   return static_cast<int>((day - start) / 7 + 1);
 }
 
+// The units a program's literals are padded with, and the room kept after the output, so that
+// short literals are copied by one fixed-size move.
+constexpr std::size_t kSlack = 4;
+
+// Copies n units, short texts without a call: names and separators are a few units long, and a
+// call to memcpy costs more than the copy for them. Two overlapping moves cover every length of a
+// size class.
+[[gnu::always_inline]] inline void copy_units(char16_t* to, const char16_t* from, std::size_t n) {
+  const auto both_ends = [&](auto chunk) {
+    constexpr std::size_t k = sizeof chunk / sizeof(char16_t);
+    std::memcpy(&chunk, from, sizeof chunk);
+    decltype(chunk) last;
+    std::memcpy(&last, from + n - k, sizeof last);
+    std::memcpy(to, &chunk, sizeof chunk);
+    std::memcpy(to + n - k, &last, sizeof last);
+  };
+  struct Sixteen {
+    std::uint64_t a, b;
+  };
+  if (n <= 2) {
+    if (n == 2) to[1] = from[1];
+    if (n != 0) to[0] = from[0];
+  } else if (n <= 4) {
+    both_ends(std::uint32_t{});
+  } else if (n <= 8) {
+    both_ends(std::uint64_t{});
+  } else if (n <= 16) {
+    both_ends(Sixteen{});
+  } else {
+    std::memcpy(to, from, n * sizeof(char16_t));
+  }
+}
+
 // The text being written: a buffer on the stack, moved to the heap only for very long output, so
-// that a call allocates once, for its result.
+// that a call allocates once, for its result. The renderer asks for room once per step and then
+// writes without checks.
 class Sink {
  public:
-  Sink& operator+=(StringView s) {
-    if (static_cast<std::size_t>(end_ - cur_) < s.size()) grow(s.size());
-    // Separators and short literals are written unit by unit: a call to memcpy costs more than
-    // the copy for them.
-    switch (s.size()) {
-      case 2: cur_[1] = s[1]; [[fallthrough]];
-      case 1: cur_[0] = s[0]; [[fallthrough]];
-      case 0: break;
-      default: std::memcpy(cur_, s.data(), s.size() * sizeof(char16_t)); break;
-    }
-    cur_ += s.size();
-    return *this;
+  // Room for `n` more units.
+  [[gnu::always_inline]] void room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - cur_) < n) grow(n);
   }
 
-  // Decimal digits, zero-padded to `width`.
-  void number(long long value, int width) {
-    if (value >= 0 && value < 10000 && width <= 4) {  // every field
-      if (end_ - cur_ < 4) grow(4);
-      const auto v = static_cast<unsigned>(value);
-      if (v < 100 && width <= 2) {  // most fields: a pair of digits
-        const char16_t* pair = kPairs + 2 * v;
-        if (v >= 10 || width == 2) *cur_++ = pair[0];
-        *cur_++ = pair[1];
-        return;
-      }
-      const int digits = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-      const int n = digits > width ? digits : width;
-      switch (n) {
-        case 4: *cur_++ = static_cast<char16_t>(u'0' + v / 1000); [[fallthrough]];
-        case 3: *cur_++ = static_cast<char16_t>(u'0' + v / 100 % 10); [[fallthrough]];
-        case 2: *cur_++ = static_cast<char16_t>(u'0' + v / 10 % 10); [[fallthrough]];
-        default: *cur_++ = static_cast<char16_t>(u'0' + v % 10);
-      }
-      return;
+  // The rest write into room asked for before.
+  [[gnu::always_inline]] void put(StringView s) {
+    copy_units(cur_, s.data(), s.size());
+    cur_ += s.size();
+  }
+
+  // A literal of a program: up to kSlack units are copied whole, whatever the length, which needs
+  // kSlack readable units after the text and kSlack units of room after the output.
+  [[gnu::always_inline]] void put_padded(const char16_t* text, std::size_t n) {
+    if (n <= kSlack) {
+      std::memcpy(cur_, text, kSlack * sizeof(char16_t));
+    } else {
+      copy_units(cur_, text, n);
     }
-    number_slow(value, width);
+    cur_ += n;
+  }
+
+  // Decimal digits of a field in [0, 9999] (every number field of a date in years 100-9999),
+  // zero-padded to `width` (at most 4).
+  [[gnu::always_inline]] void put_number(std::int64_t value, int width) {
+    const auto v = static_cast<unsigned>(value);
+    if (v < 100 && width <= 2) return put_small_number(v, width);  // most fields: a pair of digits
+    const int digits = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    switch (digits > width ? digits : width) {
+      case 4: *cur_++ = static_cast<char16_t>(u'0' + v / 1000 % 10); [[fallthrough]];
+      case 3: *cur_++ = static_cast<char16_t>(u'0' + v / 100 % 10); [[fallthrough]];
+      case 2: *cur_++ = static_cast<char16_t>(u'0' + v / 10 % 10); [[fallthrough]];
+      default: *cur_++ = static_cast<char16_t>(u'0' + v % 10);
+    }
   }
 
   // A field below 100 (day, month, hour, minute, second) in one or two digits, `width` at most 2.
-  void small_number(unsigned value, int width) {
-    if (end_ - cur_ < 2) grow(2);
+  [[gnu::always_inline]] void put_small_number(unsigned value, int width) {
     const char16_t* pair = kPairs + 2 * value;
     if (value >= 10 || width == 2) *cur_++ = pair[0];
     *cur_++ = pair[1];
@@ -152,22 +187,6 @@ class Sink {
   }();
   static constexpr const char16_t* kPairs = kPairTable.data();
 
-  // Out of line, so that the fast paths inline into the renderer without its registers and stack.
-  [[gnu::noinline]] void number_slow(long long value, int width) {
-    char16_t digits[24];
-    char16_t* const end = digits + 24;
-    char16_t* p = end;
-    const bool negative = value < 0;
-    unsigned long long v = negative ? 0 - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    do {
-      *--p = static_cast<char16_t>(u'0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    while (end - p < width) *--p = u'0';
-    if (negative) *--p = u'-';
-    *this += StringView(p, static_cast<std::size_t>(end - p));
-  }
-
   // Moves the text to the heap (or a larger heap block) with room for `more` units.
   [[gnu::noinline]] void grow(std::size_t more) {
     const char16_t* const begin = spill_.empty() ? buffer_ : spill_.data();
@@ -191,16 +210,22 @@ class Sink {
 
 // A pattern made ready for one locale's settings: the tokens of its locale patterns (ddddd, dddddd,
 // ttttt, c) written in, separators resolved to the locale's text and merged with the literals beside
-// them. Rendering is then one pass over flat steps. The general date depends on the value (the date
-// alone at midnight, the time alone on day zero), so its parts are guarded by skip steps.
+// them. Rendering is then one pass over flat steps, each a field and the literal text after it
+// (a Literal step is the text alone). The general date depends on the value (the date alone at
+// midnight, the time alone on day zero), so its parts are guarded by skip steps.
 struct Step {
   Field field;
   std::uint8_t width;
   pattern::Clock clock;
   std::uint16_t skip;    // SkipUnlessDate, SkipUnlessTime: the steps the guard covers
-  std::uint32_t offset;  // Literal, AmPm: the text in Program::text
+  std::uint32_t offset;  // the text in Program::text: the literal after the field, or AmPm's pair
   std::uint32_t length;
+  std::uint32_t room;    // the units this step and those after it write, but for names and designators
 };
+
+// The most units a field step writes before its literal, but for the names and designators,
+// which ask for their own room: every number field is below 10 000.
+constexpr std::size_t kNumberRoom = 4;
 
 // The locale settings a program was made with: those of them it used must still hold for a reuse.
 enum LocaleUse : std::uint8_t {
@@ -212,7 +237,7 @@ enum LocaleUse : std::uint8_t {
 };
 
 struct Program {
-  String text;
+  String text;  // followed by kSlack units of padding
   std::vector<Step> steps;
   bool needs_day_number = false;  // weekday, week or day of the year
   std::uint8_t uses = 0;
@@ -239,9 +264,11 @@ class Compiler {
       case Field::LongDate: out_.uses |= kUsesLongDate; return compile(locale_.long_date_pattern, Dialect::Locale);
       case Field::LongTime: out_.uses |= kUsesLongTime; return compile(locale_.long_time_pattern, Dialect::Locale);
       case Field::GeneralDate: return general_date();
-      case Field::AmPm: {
+      case Field::AmPm: {  // its text is its pair: no literal joins it
         const std::uint32_t offset = append_text(t.text);
-        return push({Field::AmPm, 0, t.clock, 0, offset, static_cast<std::uint32_t>(t.text.size())});
+        out_.steps.push_back({Field::AmPm, 0, t.clock, 0, offset, static_cast<std::uint32_t>(t.text.size()), 0});
+        mergeable_ = false;
+        return;
       }
       case Field::DayAbbreviation:
       case Field::DayName:
@@ -250,7 +277,8 @@ class Compiler {
       case Field::DayOfYear: out_.needs_day_number = true; break;
       default: break;
     }
-    push({t.field, static_cast<std::uint8_t>(t.width), t.clock, 0, 0, 0});
+    out_.steps.push_back({t.field, static_cast<std::uint8_t>(t.width), t.clock, 0, 0, 0, 0});
+    mergeable_ = true;  // the literal after the field joins it
   }
 
   // The short date and the long time; the date alone at midnight, the time alone on day zero.
@@ -268,7 +296,8 @@ class Compiler {
   }
 
   std::size_t guard(Field f) {
-    push({f, 0, pattern::Clock::Auto, 0, 0, 0});
+    out_.steps.push_back({f, 0, pattern::Clock::Auto, 0, 0, 0, 0});
+    mergeable_ = false;  // the guarded steps' literals are not the guard's
     return out_.steps.size() - 1;
   }
   void close(std::size_t guard_index) {
@@ -282,21 +311,20 @@ class Compiler {
     return offset;
   }
 
+  // The text after the last step when it may take one (its text is then the last in Program::text),
+  // else a Literal step of its own.
   void literal(StringView s) {
     if (s.empty()) return;
-    if (mergeable_ && !out_.steps.empty() && out_.steps.back().field == Field::Literal) {
+    if (mergeable_) {
+      Step& last = out_.steps.back();
+      if (last.length == 0) last.offset = static_cast<std::uint32_t>(out_.text.size());
       out_.text += s;
-      out_.steps.back().length += static_cast<std::uint32_t>(s.size());
+      last.length += static_cast<std::uint32_t>(s.size());
       return;
     }
     const std::uint32_t offset = append_text(s);
-    out_.steps.push_back({Field::Literal, 0, pattern::Clock::Auto, 0, offset, static_cast<std::uint32_t>(s.size())});
+    out_.steps.push_back({Field::Literal, 0, pattern::Clock::Auto, 0, offset, static_cast<std::uint32_t>(s.size()), 0});
     mergeable_ = true;
-  }
-
-  void push(const Step& s) {
-    out_.steps.push_back(s);
-    mergeable_ = false;
   }
 
   const Locale& locale_;
@@ -308,7 +336,7 @@ class Compiler {
 
 // Equality only, four units at a time: the texts compared are short, and a call to memcmp costs
 // more than the comparison.
-bool same_text(StringView a, StringView b) {
+[[gnu::always_inline]] inline bool same_text(StringView a, StringView b) {
   if (a.size() != b.size()) return false;
   const char16_t* x = a.data();
   const char16_t* y = b.data();
@@ -381,11 +409,17 @@ void compile_program(StringView p, const Locale& locale, Program& out) {
   out.needs_day_number = false;
   out.uses = 0;
   Compiler(locale, out).compile(expand_named(p), Dialect::Format);
+  out.text.append(kSlack, u'\0');
+  std::uint32_t room = kSlack;
+  for (auto s = out.steps.rbegin(); s != out.steps.rend(); ++s) {
+    room += static_cast<std::uint32_t>(kNumberRoom + s->length);
+    s->room = room;
+  }
 }
 
 // The program for `p` (a named format or a pattern) under `locale`, from the thread's cache, or made
 // into `scratch` when the pattern is too long to keep.
-const Program& program_for(StringView p, const Locale& locale, Program& scratch) {
+const Program& program_for(StringView p, const Locale& locale, std::optional<Program>& scratch) {
   ProgramCache& cache = thread_cache();
   if (cache.entries[cache.last].holds(p, locale)) return cache.entries[cache.last].program;
   for (std::size_t k = 0; k < kCachedPrograms; ++k) {
@@ -395,8 +429,8 @@ const Program& program_for(StringView p, const Locale& locale, Program& scratch)
     }
   }
   if (p.size() > kLongestCachedPattern) {
-    compile_program(p, locale, scratch);
-    return scratch;
+    compile_program(p, locale, scratch.emplace());
+    return *scratch;
   }
   CachedProgram& e = cache.entries[cache.next];
   cache.last = cache.next;
@@ -420,45 +454,53 @@ void render(const Program& program, const DateTimeParts& p, std::int64_t day, co
   const char16_t* const text = program.text.data();
   const Step* s = program.steps.data();
   const Step* const end = s + program.steps.size();
+  if (s != end) out.room(s->room);
   for (; s != end; ++s) {
+    // Names ask for room for themselves and all that follows them.
+    const auto name = [&](StringView n) {
+      out.room(n.size() + s->room);
+      out.put(n);
+    };
     switch (s->field) {
-      case Field::Literal: out += StringView(text + s->offset, s->length); break;
-      case Field::Day: out.small_number(static_cast<unsigned>(p.day), s->width); break;
-      case Field::DayAbbreviation: out += locale.day_abbreviations[weekday]; break;
-      case Field::DayName: out += locale.day_names[weekday]; break;
-      case Field::WeekdayNumber: out.number((weekday - week_start + 7) % 7 + 1, 1); break;
-      case Field::WeekOfYear: out.number(week_number(day, p.year, week_start, week_rule), 1); break;
-      case Field::Month: out.small_number(static_cast<unsigned>(p.month), s->width); break;
-      case Field::MonthAbbreviation: out += locale.month_abbreviations[p.month - 1]; break;
-      case Field::MonthName: out += locale.month_names[p.month - 1]; break;
-      case Field::Quarter: out.number((p.month - 1) / 3 + 1, 1); break;
-      case Field::DayOfYear: out.number(day - civil::day_number(p.year, 1, 1) + 1, 1); break;
-      case Field::Year: out.number(s->width == 4 ? p.year : p.year % 100, s->width == 2 ? 2 : 1); break;
+      case Field::Literal: break;
+      case Field::Day: out.put_small_number(static_cast<unsigned>(p.day), s->width); break;
+      case Field::DayAbbreviation: name(locale.day_abbreviations[weekday]); break;
+      case Field::DayName: name(locale.day_names[weekday]); break;
+      case Field::WeekdayNumber: out.put_number((weekday - week_start + 7) % 7 + 1, 1); break;
+      case Field::WeekOfYear: out.put_number(week_number(day, p.year, week_start, week_rule), 1); break;
+      case Field::Month: out.put_small_number(static_cast<unsigned>(p.month), s->width); break;
+      case Field::MonthAbbreviation: name(locale.month_abbreviations[p.month - 1]); break;
+      case Field::MonthName: name(locale.month_names[p.month - 1]); break;
+      case Field::Quarter: out.put_number((p.month - 1) / 3 + 1, 1); break;
+      case Field::DayOfYear: out.put_number(day - civil::day_number(p.year, 1, 1) + 1, 1); break;
+      case Field::Year: out.put_number(s->width == 4 ? p.year : p.year % 100, s->width == 2 ? 2 : 1); break;
       case Field::Hour:
-        out.small_number(static_cast<unsigned>(s->clock == pattern::Clock::Twelve ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour),
-                         s->width);
+        out.put_small_number(
+            static_cast<unsigned>(s->clock == pattern::Clock::Twelve ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour),
+            s->width);
         break;
-      case Field::Minute: out.small_number(static_cast<unsigned>(p.minute), s->width); break;
-      case Field::Second: out.small_number(static_cast<unsigned>(p.second), s->width); break;
-      case Field::AmPm: {
+      case Field::Minute: out.put_small_number(static_cast<unsigned>(p.minute), s->width); break;
+      case Field::Second: out.put_small_number(static_cast<unsigned>(p.second), s->width); break;
+      case Field::AmPm: {  // its text is the pair, of which it writes one half
         const StringView pair(text + s->offset, s->length);
         const std::size_t slash = pair.find(u'/');
-        out += p.hour < 12 ? pair.substr(0, slash) : pair.substr(slash + 1);
-        break;
+        out.put(p.hour < 12 ? pair.substr(0, slash) : pair.substr(slash + 1));
+        continue;
       }
       case Field::LocaleAmPm: {
         const String& designator = p.hour < 12 ? locale.am : locale.pm;
-        out += s->width == 1 ? StringView(designator).substr(0, 1) : StringView(designator);
+        name(s->width == 1 ? StringView(designator).substr(0, 1) : StringView(designator));
         break;
       }
       case Field::SkipUnlessDate:
         if (day_zero) s += s->skip;
-        break;
+        continue;
       case Field::SkipUnlessTime:
         if (!day_zero && p.hour == 0 && p.minute == 0 && p.second == 0) s += s->skip;
-        break;
+        continue;
       default: break;  // the compiler leaves no other field
     }
+    out.put_padded(text + s->offset, s->length);
   }
 }
 
@@ -469,12 +511,13 @@ String format_date_value(double date, StringView pattern, const Locale& locale, 
   const int week_start = week_start_index(first_day_of_week);
   const int rule = week_rule(first_week_of_year);
   std::int64_t day = 0;
-  const std::optional<DateTimeParts> parts = parts_from_date(date, TimeResolution::Second, day);
-  if (!parts) throw AutomationError::invalid_argument();
-  Program scratch;
+  std::int64_t ms = 0;
+  if (!date_split::split(date, 1000, day, ms)) throw_invalid_argument();
+  const DateTimeParts parts = date_split::parts(day, ms);
+  std::optional<Program> scratch;
   const Program& program = program_for(pattern, locale, scratch);
   Sink out;
-  render(program, *parts, day, locale, week_start, rule, out);
+  render(program, parts, day, locale, week_start, rule, out);
   return out.take();
 }
 
