@@ -11,7 +11,7 @@ using internal::IApplication;
 class Application final : public internal::StateValuesObject<Application, IApplication> {
  public:
   explicit Application(std::shared_ptr<ApplicationState> state)
-      : StateValuesObject(state, u"Application.Contents"), state_(std::move(state)) {}
+      : StateValuesObject(state, u"Application.Contents", u"Application.StaticObjects"), state_(std::move(state)) {}
 
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
@@ -30,30 +30,19 @@ class Application final : public internal::StateValuesObject<Application, IAppli
 using K = MemberKind;
 using T = VarType;
 
-constexpr ParamDesc kName[] = {{"Name", T::String}};
-constexpr ParamDesc kNameValue[] = {{"Name", T::String}, {"Value", T::Variant}};
-constexpr ParamDesc kOptionalKey[] = {{"Key", T::Variant, false, true}};
-constexpr ParamDesc kKeyValue[] = {{"Key", T::Variant}, {"Value", T::Variant}};
-
-constexpr FuncDesc kMembers[] = {
-    {0, "Value", K::PropertyGet, kName, T::Variant},
-    {0, "Value", K::PropertyPut, kNameValue, T::Empty},
-    {1, "Contents", K::PropertyGet, kOptionalKey, T::Variant},
-    {1, "Contents", K::PropertyPut, kKeyValue, T::Empty},
-    {2, "Lock", K::Method, {}, T::Empty},
-    {3, "Unlock", K::Method, {}, T::Empty},
+constexpr FuncDesc kOwnMembers[] = {
+    {3, "Lock", K::Method, {}, T::Empty},
+    {4, "Unlock", K::Method, {}, T::Empty},
 };
+constexpr auto kMembers = internal::state_members(kOwnMembers);
 
 constexpr InterfaceDesc kInterface{"IApplication", internal::IID_IApplication, internal::kHostInterfaceFlags,
                                    kMembers};
 
 const InterfaceDesc& Application::interface_desc() { return kInterface; }
 std::span<const Thunk> Application::thunks() {
-  static constexpr Thunk kThunks[] = {
-      thunk_of<&IApplication::get_Value>,    thunk_of<&IApplication::put_Value>, thunk_of<&IApplication::get_Contents>,
-      thunk_of<&IApplication::put_Contents>,
-      thunk_of<&IApplication::Lock>,         thunk_of<&IApplication::Unlock>,
-  };
+  static constexpr auto kThunks =
+      internal::state_thunks<IApplication>({thunk_of<&IApplication::Lock>, thunk_of<&IApplication::Unlock>});
   static_assert(std::size(kThunks) == std::size(kMembers));
   return kThunks;
 }

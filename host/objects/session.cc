@@ -80,12 +80,21 @@ void SessionState::set_lcid(std::int32_t lcid) {
   if (lcid_hook_) lcid_hook_(lcid);
 }
 
+std::int32_t SessionState::number() {
+  if (number_ == 0 && number_source_) {
+    number_ = number_source_();
+    changed_ = true;
+  }
+  return number_;
+}
+
 void SessionState::load(std::vector<std::pair<String, Variant>> values, std::int32_t timeout_minutes,
-                        std::int32_t lcid, std::int32_t code_page) {
+                        std::int32_t lcid, std::int32_t code_page, std::int32_t number) {
   values_ = std::move(values);
   if (timeout_minutes >= 1 && timeout_minutes <= kLongestTimeout) timeout_ = timeout_minutes;
   lcid_ = lcid;
   code_page_ = code_page;
+  number_ = number;
   changed_ = false;
 }
 
@@ -95,14 +104,14 @@ using internal::ISession;
 
 class Session final : public internal::StateValuesObject<Session, ISession> {
  public:
-  explicit Session(std::shared_ptr<SessionState> state) : StateValuesObject(state, u"Session.Contents"), state_(std::move(state)) {}
+  explicit Session(std::shared_ptr<SessionState> state)
+      : StateValuesObject(state, u"Session.Contents", u"Session.StaticObjects"), state_(std::move(state)) {}
 
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
 
-  HResult get_SessionID(String* result) override {
-    *result = state_->id();
-    return S_OK;
+  HResult get_SessionID(std::int32_t* result) override {
+    return catch_at_boundary([&] { *result = state_->number(); });
   }
   HResult get_Timeout(std::int32_t* result) override {
     *result = state_->timeout_minutes();
@@ -138,39 +147,30 @@ class Session final : public internal::StateValuesObject<Session, ISession> {
 using K = MemberKind;
 using T = VarType;
 
-constexpr ParamDesc kName[] = {{"Name", T::String}};
-constexpr ParamDesc kNameValue[] = {{"Name", T::String}, {"Value", T::Variant}};
-constexpr ParamDesc kOptionalKey[] = {{"Key", T::Variant, false, true}};
-constexpr ParamDesc kKeyValue[] = {{"Key", T::Variant}, {"Value", T::Variant}};
 constexpr ParamDesc kMinutes[] = {{"Minutes", T::I4}};
 constexpr ParamDesc kNumber[] = {{"Value", T::I4}};
 
-constexpr FuncDesc kMembers[] = {
-    {0, "Value", K::PropertyGet, kName, T::Variant},
-    {0, "Value", K::PropertyPut, kNameValue, T::Empty},
-    {1, "Contents", K::PropertyGet, kOptionalKey, T::Variant},
-    {1, "Contents", K::PropertyPut, kKeyValue, T::Empty},
-    {2, "SessionID", K::PropertyGet, {}, T::String},
-    {3, "Timeout", K::PropertyGet, {}, T::I4},
-    {3, "Timeout", K::PropertyPut, kMinutes, T::Empty},
-    {4, "Abandon", K::Method, {}, T::Empty},
-    {5, "LCID", K::PropertyGet, {}, T::I4},
-    {5, "LCID", K::PropertyPut, kNumber, T::Empty},
-    {6, "CodePage", K::PropertyGet, {}, T::I4},
-    {6, "CodePage", K::PropertyPut, kNumber, T::Empty},
+constexpr FuncDesc kOwnMembers[] = {
+    {3, "SessionID", K::PropertyGet, {}, T::I4},
+    {4, "Timeout", K::PropertyGet, {}, T::I4},
+    {4, "Timeout", K::PropertyPut, kMinutes, T::Empty},
+    {5, "Abandon", K::Method, {}, T::Empty},
+    {6, "LCID", K::PropertyGet, {}, T::I4},
+    {6, "LCID", K::PropertyPut, kNumber, T::Empty},
+    {7, "CodePage", K::PropertyGet, {}, T::I4},
+    {7, "CodePage", K::PropertyPut, kNumber, T::Empty},
 };
+constexpr auto kMembers = internal::state_members(kOwnMembers);
 
 constexpr InterfaceDesc kInterface{"ISession", internal::IID_ISession, internal::kHostInterfaceFlags, kMembers};
 
 const InterfaceDesc& Session::interface_desc() { return kInterface; }
 std::span<const Thunk> Session::thunks() {
-  static constexpr Thunk kThunks[] = {
-      thunk_of<&ISession::get_Value>,   thunk_of<&ISession::put_Value>,    thunk_of<&ISession::get_Contents>,
-      thunk_of<&ISession::put_Contents>,
+  static constexpr auto kThunks = internal::state_thunks<ISession>({
       thunk_of<&ISession::get_SessionID>, thunk_of<&ISession::get_Timeout>, thunk_of<&ISession::put_Timeout>,
-      thunk_of<&ISession::Abandon>,     thunk_of<&ISession::get_LCID>,     thunk_of<&ISession::put_LCID>,
-      thunk_of<&ISession::get_CodePage>, thunk_of<&ISession::put_CodePage>,
-  };
+      thunk_of<&ISession::Abandon>,       thunk_of<&ISession::get_LCID>,    thunk_of<&ISession::put_LCID>,
+      thunk_of<&ISession::get_CodePage>,  thunk_of<&ISession::put_CodePage>,
+  });
   static_assert(std::size(kThunks) == std::size(kMembers));
   return kThunks;
 }

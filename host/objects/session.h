@@ -2,8 +2,8 @@
 // The Session and Application objects of a page, and the Contents collection both give.
 //
 //   Session      Value(name) (the default member: `Session("cart")`, get and put), Contents,
-//                SessionID, Timeout (minutes), Abandon, LCID, CodePage
-//   Application  Value(name) (default member), Contents, Lock, Unlock
+//                StaticObjects, SessionID, Timeout (minutes), Abandon, LCID, CodePage
+//   Application  Value(name) (default member), Contents, StaticObjects, Lock, Unlock
 //   Contents     Item(name or 1-based position) (default member, get and put), Count, Key(position),
 //                Remove(name or position), RemoveAll
 //
@@ -52,6 +52,11 @@ class SessionState final : public StateValues {
   const std::vector<std::pair<String, Variant>>& values() const { return values_; }
 
   const String& id() const { return id_; }
+  // The SessionID: a number the number source gives when a page first asks, kept with the session.
+  // Throws what the source throws.
+  std::int32_t number();
+  std::int32_t stored_number() const { return number_; }  // 0 while none was given
+  void set_number_source(std::function<std::int32_t()> source) { number_source_ = std::move(source); }
   std::int32_t timeout_minutes() const { return timeout_; }
   void set_timeout_minutes(std::int32_t minutes);  // 1 to 525600; E_INVALIDARG otherwise
   std::int32_t lcid() const { return lcid_; }  // 0: not set
@@ -64,12 +69,12 @@ class SessionState final : public StateValues {
   }
   bool abandoned() const { return abandoned_; }
   void abandon() { abandoned_ = true; }
-  // True once a value, the timeout, LCID or CodePage was written.
+  // True once a value, the timeout, LCID or CodePage was written, or a number given.
   bool changed() const { return changed_; }
 
   // Values as they came from the store; marks nothing changed.
   void load(std::vector<std::pair<String, Variant>> values, std::int32_t timeout_minutes, std::int32_t lcid,
-            std::int32_t code_page);
+            std::int32_t code_page, std::int32_t number);
   // Called with the new LCID when the page sets one, so that the page's locale can follow it.
   void on_lcid(std::function<void(std::int32_t)> hook) { lcid_hook_ = std::move(hook); }
 
@@ -80,6 +85,8 @@ class SessionState final : public StateValues {
   std::vector<std::pair<String, Variant>> values_;
   std::int32_t lcid_ = 0;
   std::int32_t code_page_ = 0;
+  std::int32_t number_ = 0;
+  std::function<std::int32_t()> number_source_;
   bool abandoned_ = false;
   bool changed_ = false;
   std::function<void(std::int32_t)> lcid_hook_;
@@ -96,6 +103,8 @@ class ApplicationState : public StateValues {
 ComPtr<IDispatch> new_session_object(std::shared_ptr<SessionState> session);
 ComPtr<IDispatch> new_application_object(std::shared_ptr<ApplicationState> application);
 ComPtr<IDispatch> new_contents_object(std::shared_ptr<StateValues> values, String source);
+// The StaticObjects collection: a Contents collection that holds nothing and takes nothing.
+ComPtr<IDispatch> new_static_objects_object(String source);
 
 // The locale a page names by its LCID (Session.LCID, Response.LCID): 0 the server's own. Throws
 // AutomationError from `source` for an identifier no locale answers to.

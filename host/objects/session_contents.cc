@@ -99,7 +99,28 @@ std::span<const Thunk> Contents::thunks() {
   return kThunks;
 }
 
+// What StaticObjects lists: nothing.
+class NoValues final : public StateValues {
+ public:
+  explicit NoValues(String source) : source_(std::move(source)) {}
+  Variant get(StringView) override { return {}; }
+  void put(StringView, const Variant&) override {
+    throw AutomationError(E_ACCESSDENIED, source_, u"StaticObjects is read-only");
+  }
+  void remove(StringView) override {}
+  void remove_all() override {}
+  std::vector<std::pair<String, Variant>> all() override { return {}; }
+
+ private:
+  String source_;
+};
+
 }  // namespace
+
+ComPtr<IDispatch> new_static_objects_object(String source) {
+  auto none = std::make_shared<NoValues>(source);
+  return new_contents_object(std::move(none), std::move(source));
+}
 
 ComPtr<IDispatch> new_contents_object(std::shared_ptr<StateValues> values, String source) {
   return ComPtr<IDispatch>::adopt(new Contents(std::move(values), std::move(source)));

@@ -126,6 +126,7 @@ std::size_t SiteState::end_expired_sessions(state::Clock::time_point now) {
     for (state::ExpiredSession& expired : options_.store->take_expired(now, kExpiredPerSweep)) {
       ++ended;
       auto session = std::make_shared<host::SessionState>(utf16(expired.id), options_.session_timeout_minutes);
+      session->set_number_source(state::session_numbers(options_.store));
       try {
         state::load_session_record(*session, expired.record);
       } catch (const state::BadRecord& e) {
@@ -197,6 +198,7 @@ std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimit
       site_.log("tavrelle: session " + id_ + " had a record that cannot be read (" + e.what() + "); it starts empty");
     }
   }
+  session_->set_number_source(state::session_numbers(site_.options_.store));
   if (session_->lcid() != 0) {
     try {
       locale.set_lcid(session_->lcid());

@@ -106,6 +106,11 @@ class MemoryStore final : public StateStore {
     return !std::exchange(started_, true);
   }
 
+  std::int32_t new_session_number() override {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::int32_t>(numbers_++ % 2147483647 + 1);
+  }
+
  private:
   using Expiry = std::multimap<Clock::time_point, std::string>;
   struct Session {
@@ -136,6 +141,7 @@ class MemoryStore final : public StateStore {
   std::string lock_holder_;
   std::chrono::steady_clock::time_point lock_lapses_;
   bool started_ = false;
+  std::uint64_t numbers_ = 0;  // given so far
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ const std::string kExpiryKey = kPrefix + "expiry";
 const std::string kApplicationKey = kPrefix + "application";
 const std::string kLockKey = kPrefix + "application:lock";
 const std::string kStartedKey = kPrefix + "application:started";
+const std::string kNumberKey = kPrefix + "session:number";
 
 constexpr const char* kSaveScript =
     "redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) redis.call('ZADD', KEYS[2], ARGV[3], ARGV[4]) return 1";
@@ -143,6 +144,12 @@ class RedisStore final : public StateStore {
   bool claim_application_start() override {
     Reply r = command({"SET", kStartedKey, "1", "NX"});
     return r->type == REDIS_REPLY_STATUS;
+  }
+
+  std::int32_t new_session_number() override {
+    Reply r = command({"INCR", kNumberKey});
+    if (r->type != REDIS_REPLY_INTEGER || r->integer < 1) throw unavailable("the session number it holds is damaged");
+    return static_cast<std::int32_t>((r->integer - 1) % 2147483647 + 1);
   }
 
  private:

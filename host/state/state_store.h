@@ -8,6 +8,7 @@
 // Nothing else throws.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,10 @@ class StateStore {
 
   // True for exactly one caller over the store's life: the one that runs the application's start.
   virtual bool claim_application_start() = 0;
+
+  // The next number of the store's sessions for their SessionID: 1, 2, 3... over the store's life,
+  // never twice to hosts that share it (after 2147483647 the numbers start again at 1).
+  virtual std::int32_t new_session_number() = 0;
 };
 
 }  // namespace tavrelle::state

@@ -32,18 +32,29 @@ host::SessionState::Admit session_admission(std::shared_ptr<StateStore> store) {
   };
 }
 
+std::function<std::int32_t()> session_numbers(std::shared_ptr<StateStore> store) {
+  return [store = std::move(store)] {
+    try {
+      return store->new_session_number();
+    } catch (const StoreUnavailable& e) {
+      throw AutomationError(E_FAIL, u"Session state", utf16(e.what()));
+    }
+  };
+}
+
 std::string session_record(const host::SessionState& session) {
   SessionRecord r;
   r.timeout_minutes = session.timeout_minutes();
   r.lcid = session.lcid();
   r.code_page = session.code_page();
+  r.number = session.stored_number();
   r.values = session.values();
   return encode_session(r);
 }
 
 void load_session_record(host::SessionState& session, std::string_view record) {
   SessionRecord r = decode_session(record);
-  session.load(std::move(r.values), r.timeout_minutes, r.lcid, r.code_page);
+  session.load(std::move(r.values), r.timeout_minutes, r.lcid, r.code_page, r.number);
 }
 
 template <class Attempt>

@@ -3,6 +3,7 @@
 // with the checks a store needs (no objects, nothing past its size limit) made when a value is
 // written, so that the page's error names the line that wrote it.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,10 @@ namespace tavrelle::state {
 // The check SessionState makes on each value written: throws AutomationError for an object or a
 // value whose encoding passes the store's limit.
 host::SessionState::Admit session_admission(std::shared_ptr<StateStore> store);
+
+// The source of a session's SessionID: the store's next number. A store that cannot be reached is
+// the page's error at the line that asked.
+std::function<std::int32_t()> session_numbers(std::shared_ptr<StateStore> store);
 
 // The application as one page sees it. `holder` names the page for the lock; Lock waits up to
 // `wait` for a lock another page holds, and a lock this page forgets to release lapses after

@@ -9,6 +9,7 @@ namespace tavrelle::state {
 namespace {
 
 constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kSessionVersion = 2;
 // Arrays may hold arrays; deeper than this a record is taken for damaged.
 constexpr int kDeepestNesting = 16;
 
@@ -130,10 +131,13 @@ class Reader {
     for (Variant& e : a.elements()) e = value(depth + 1);
     return Variant::array(std::move(a));
   }
-  void header(char a, char b) {
+  // The record's version, from 1 to `latest`.
+  std::uint8_t header(char a, char b, std::uint8_t latest = kVersion) {
     if (byte() != static_cast<std::uint8_t>(a) || byte() != static_cast<std::uint8_t>(b))
       throw BadRecord("not a record of this kind");
-    if (byte() != kVersion) throw BadRecord("a record of another version");
+    const std::uint8_t version = byte();
+    if (version < 1 || version > latest) throw BadRecord("a record of another version");
+    return version;
   }
 
  private:
@@ -155,10 +159,11 @@ std::string encode_value(const Variant& value) {
 
 std::string encode_session(const SessionRecord& session) {
   Writer w;
-  w.byte('T'), w.byte('S'), w.byte(kVersion);
+  w.byte('T'), w.byte('S'), w.byte(kSessionVersion);
   w.integer(session.timeout_minutes);
   w.integer(session.lcid);
   w.integer(session.code_page);
+  w.integer(session.number);
   w.integer(static_cast<std::uint32_t>(session.values.size()));
   for (const auto& [name, value] : session.values) {
     w.text(name);
@@ -194,11 +199,12 @@ Variant decode_value(std::string_view record) {
 
 SessionRecord decode_session(std::string_view record) {
   Reader r(record);
-  r.header('T', 'S');
+  const std::uint8_t version = r.header('T', 'S', kSessionVersion);
   SessionRecord s;
   s.timeout_minutes = r.integer<std::int32_t>();
   s.lcid = r.integer<std::int32_t>();
   s.code_page = r.integer<std::int32_t>();
+  if (version >= 2) s.number = r.integer<std::int32_t>();
   const std::uint32_t count = r.integer<std::uint32_t>();
   for (std::uint32_t i = 0; i < count; ++i) {
     String name = r.text();

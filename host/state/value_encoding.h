@@ -1,10 +1,11 @@
 #pragma once
-// The bytes a store keeps for a value and for a session, version 1. Every record starts with its
-// format and version, so that a later version can still read the records this one wrote:
+// The bytes a store keeps for a value and for a session. Every record starts with its format and
+// version, so that a later version can still read the records this one wrote:
 //
 //   value record    "TV" 0x01 value
 //   named value     "TA" 0x01 name:text value   (an application value with its name as first written)
-//   session record  "TS" 0x01 timeout:i32 lcid:i32 code_page:i32 count:u32 (name:text value)*count
+//   session record  "TS" 0x02 timeout:i32 lcid:i32 code_page:i32 number:i32 count:u32 (name:text value)*count
+//                   (number: the SessionID, 0 while none was given; version 0x01, still read, has none)
 //   value           one tag byte, then its payload:
 //                   'E' Empty, 'N' Null (none)    'h' 16-bit integer (2 bytes)   'i' 32-bit integer (4)
 //                   'f' single (4, IEEE)          'd' double (8, IEEE)           't' date (8, the double)
@@ -35,6 +36,7 @@ struct SessionRecord {
   std::int32_t timeout_minutes = 20;
   std::int32_t lcid = 0;
   std::int32_t code_page = 0;
+  std::int32_t number = 0;
   std::vector<std::pair<String, Variant>> values;
 };
 

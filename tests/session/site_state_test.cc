@@ -65,6 +65,7 @@ class WatchedStore final : public state::StateStore {
   }
   void unlock_application(const std::string& h) override { check(), inner->unlock_application(h); }
   bool claim_application_start() override { return check(), inner->claim_application_start(); }
+  std::int32_t new_session_number() override { return check(), inner->new_session_number(); }
 };
 
 struct Answer {
@@ -175,6 +176,31 @@ TEST_F(SiteStateTest, AnLcidNoLocaleAnswersToIsRefused) {
   EXPECT_EQ(utf8(a.out.failure->description), "The LCID 9999 names no locale this server knows");
   test_site_.write("default.asp", "<% Session.LCID = 2048 %><%= FormatDateTime(DateSerial(2002, 3, 15), 2) %>");
   EXPECT_EQ(body_of(get("default.asp")), "3/15/2002") << "the system default is the server's locale";
+}
+
+// What a site moved unchanged relies on: SessionID a Long of its own (not the cookie's secret),
+// the same for the session's life and another for each session; StaticObjects present and empty;
+// missing names Empty; Contents.Remove and RemoveAll on both objects.
+TEST_F(SiteStateTest, SessionAndApplicationBehaveAsClassicPagesExpect) {
+  test_site_.write("id.asp", "<%= TypeName(Session.SessionID) & \" \" & Session.SessionID %>");
+  test_site_.write("objects.asp",
+                   "<%\nDim n : n = 0\nFor Each x In Session.StaticObjects : n = n + 1 : Next\n"
+                   "Response.Write Session.StaticObjects.Count & Application.StaticObjects.Count & n & \"|\"\n"
+                   "Response.Write IsEmpty(Session(\"missing\")) & IsEmpty(Application(\"missing\")) & \"|\"\n"
+                   "Application(\"a\") = 1 : Application(\"B\") = 2 : Application(\"c\") = 3\n"
+                   "Application.Contents.Remove \"b\"\n"
+                   "Response.Write Application.Contents.Count & Application.Contents.Key(2) & \"|\"\n"
+                   "Application.Contents.RemoveAll\n"
+                   "Response.Write Application.Contents.Count & \"|\" & IsEmpty(Application(\"A\"))\n%>");
+  Answer first = get("id.asp");
+  const std::string id = body_of(first);
+  ASSERT_TRUE(id.starts_with("Long ")) << id;
+  EXPECT_EQ(id.find_first_not_of("0123456789", 5), std::string::npos) << "SessionID is not a number: " << id;
+  EXPECT_EQ(body_of(get("id.asp", first.cookie)), id);
+  const std::string other = body_of(get("id.asp"));
+  EXPECT_NE(other, id);
+  EXPECT_TRUE(other.starts_with("Long ")) << other;
+  EXPECT_EQ(body_of(get("objects.asp")), "000|TrueTrue|2c|0|True");
 }
 
 TEST_F(SiteStateTest, TheCookieIsSecureOnlyOverHttps) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -105,6 +106,24 @@ TEST_P(StoreContract, TheStartIsClaimedOnceAndTheSigningKeyIsStable) {
   const std::string key = store_->signing_key();
   EXPECT_EQ(key.size(), 16u);
   EXPECT_EQ(store_->signing_key(), key);
+}
+
+// Numbers come from several threads at once (as from several hosts) and none is given twice.
+TEST_P(StoreContract, SessionNumbersAreNeverGivenTwice) {
+  std::mutex mutex;
+  std::set<std::int32_t> seen;
+  std::vector<std::thread> takers;
+  for (int t = 0; t < 4; ++t)
+    takers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        const std::int32_t n = store_->new_session_number();
+        std::lock_guard lock(mutex);
+        EXPECT_GT(n, 0);
+        EXPECT_TRUE(seen.insert(n).second) << n << " given twice";
+      }
+    });
+  for (auto& t : takers) t.join();
+  EXPECT_EQ(seen.size(), 200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,

@@ -54,11 +54,13 @@ TEST(ValueEncoding, ASessionRecordKeepsNamesInOrderWithItsSettings) {
   r.timeout_minutes = 45;
   r.lcid = 1036;
   r.code_page = 65001;
+  r.number = 123456789;
   r.values = {{u"Cart", Variant::i4(3)}, {u"user", Variant::string(u"ann")}, {u"When", Variant::date(40000)}};
   const SessionRecord back = decode_session(encode_session(r));
   EXPECT_EQ(back.timeout_minutes, 45);
   EXPECT_EQ(back.lcid, 1036);
   EXPECT_EQ(back.code_page, 65001);
+  EXPECT_EQ(back.number, 123456789);
   ASSERT_EQ(back.values.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(back.values[i].first, r.values[i].first);
@@ -70,14 +72,14 @@ TEST(ValueEncoding, ASessionRecordKeepsNamesInOrderWithItsSettings) {
 }
 
 TEST(ValueEncoding, RecordsThatAreNotOfThisVersionOrCutShortAreRefused) {
-  const std::string good = encode_session({20, 0, 0, {{u"a", Variant::string(u"text")}}});
+  const std::string good = encode_session({20, 0, 0, 7, {{u"a", Variant::string(u"text")}}});
   ASSERT_NO_THROW(decode_session(good));
   struct Row {
     const char* why;
     std::string bytes;
   };
   std::string later_version = good;
-  later_version[2] = 2;
+  later_version[2] = 3;
   const Row rows[] = {
       {"empty", ""},
       {"cut in the header", good.substr(0, 2)},
@@ -98,6 +100,19 @@ TEST(ValueEncoding, RecordsThatAreNotOfThisVersionOrCutShortAreRefused) {
   Variant deep = Variant::i4(0);
   for (int i = 0; i < 40; ++i) deep = Variant::array(SafeArray::vector({deep}));
   EXPECT_THROW(decode_value(encode_value(deep)), BadRecord);
+}
+
+// A session saved by the first version (without a number) reads with none.
+TEST(ValueEncoding, AFirstVersionSessionRecordStillReads) {
+  const std::string first("TS\x01" "\x2d\0\0\0" "\x0c\x04\0\0" "\0\0\0\0" "\x01\0\0\0" "\x01\0\0\0" "a\0" "i\x07\0\0\0",
+                          30);
+  const SessionRecord r = decode_session(first);
+  EXPECT_EQ(r.timeout_minutes, 45);
+  EXPECT_EQ(r.lcid, 1036);
+  EXPECT_EQ(r.number, 0);
+  ASSERT_EQ(r.values.size(), 1u);
+  EXPECT_EQ(r.values[0].first, u"a");
+  EXPECT_EQ(r.values[0].second.as_i4(), 7);
 }
 
 TEST(ValueEncoding, AnObjectIsRefusedWithAReason) {

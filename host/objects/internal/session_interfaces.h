@@ -1,11 +1,16 @@
 #pragma once
 // The dual interfaces of the Session, Application and Contents objects.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/session.h"
 #include "platform/automation/error.h"
 #include "platform/automation/late_bound.h"
+#include "platform/automation/type_info.h"
+#include "platform/binding/invoke.h"
 
 namespace tavrelle::host::internal {
 
@@ -19,7 +24,8 @@ class ISession : public IDispatch {
   virtual HResult put_Value(const String& name, const Variant& value) = 0;
   virtual HResult get_Contents(const Variant& key, Variant* result) = 0;
   virtual HResult put_Contents(const Variant& key, const Variant& value) = 0;
-  virtual HResult get_SessionID(String* result) = 0;
+  virtual HResult get_StaticObjects(Variant* result) = 0;
+  virtual HResult get_SessionID(std::int32_t* result) = 0;
   virtual HResult get_Timeout(std::int32_t* result) = 0;
   virtual HResult put_Timeout(std::int32_t minutes) = 0;
   virtual HResult Abandon() = 0;
@@ -38,6 +44,7 @@ class IApplication : public IDispatch {
   virtual HResult put_Value(const String& name, const Variant& value) = 0;
   virtual HResult get_Contents(const Variant& key, Variant* result) = 0;
   virtual HResult put_Contents(const Variant& key, const Variant& value) = 0;
+  virtual HResult get_StaticObjects(Variant* result) = 0;
   virtual HResult Lock() = 0;
   virtual HResult Unlock() = 0;
 
@@ -59,7 +66,44 @@ class IStateContents : public IDispatch {
   ~IStateContents() = default;
 };
 
-// What Session and Application share: the default member Value and Contents over their values.
+// The members Session and Application share (DispIds 0 to 2), first in both their tables:
+// StateValuesObject implements them.
+inline constexpr ParamDesc kStateName[] = {{"Name", VarType::String}};
+inline constexpr ParamDesc kStateNameValue[] = {{"Name", VarType::String}, {"Value", VarType::Variant}};
+inline constexpr ParamDesc kStateOptionalKey[] = {{"Key", VarType::Variant, false, true}};
+inline constexpr ParamDesc kStateKeyValue[] = {{"Key", VarType::Variant}, {"Value", VarType::Variant}};
+
+inline constexpr FuncDesc kStateMembers[] = {
+    {0, "Value", MemberKind::PropertyGet, kStateName, VarType::Variant},
+    {0, "Value", MemberKind::PropertyPut, kStateNameValue, VarType::Empty},
+    {1, "Contents", MemberKind::PropertyGet, kStateOptionalKey, VarType::Variant},
+    {1, "Contents", MemberKind::PropertyPut, kStateKeyValue, VarType::Empty},
+    {2, "StaticObjects", MemberKind::PropertyGet, {}, VarType::Dispatch},
+};
+
+// The member table of a state object: the shared rows, then `own`.
+template <std::size_t N>
+constexpr std::array<FuncDesc, std::size(kStateMembers) + N> state_members(const FuncDesc (&own)[N]) {
+  std::array<FuncDesc, std::size(kStateMembers) + N> all{};
+  std::copy(std::begin(kStateMembers), std::end(kStateMembers), all.begin());
+  std::copy(std::begin(own), std::end(own), all.begin() + std::size(kStateMembers));
+  return all;
+}
+
+// The thunks of a state object's table: those of the shared rows, then `own`.
+template <class Interface, std::size_t N>
+constexpr std::array<Thunk, std::size(kStateMembers) + N> state_thunks(const Thunk (&own)[N]) {
+  std::array<Thunk, std::size(kStateMembers) + N> all{
+      thunk_of<&Interface::get_Value>,    thunk_of<&Interface::put_Value>,
+      thunk_of<&Interface::get_Contents>, thunk_of<&Interface::put_Contents>,
+      thunk_of<&Interface::get_StaticObjects>,
+  };
+  std::copy(std::begin(own), std::end(own), all.begin() + std::size(kStateMembers));
+  return all;
+}
+
+// What Session and Application share: the default member Value, Contents over their values, and
+// StaticObjects, which is empty (global.asa's <OBJECT> tags make no objects).
 template <class Derived, class Interface>
 class StateValuesObject : public HostObject<Derived, Interface> {
  public:
@@ -81,14 +125,19 @@ class StateValuesObject : public HostObject<Derived, Interface> {
     return catch_at_boundary(
         [&] { put_property(new_contents_object(values_, contents_source_).get(), u"Item", {key, value}); });
   }
+  HResult get_StaticObjects(Variant* result) override {
+    return catch_at_boundary([&] { *result = Variant::object(new_static_objects_object(static_source_)); });
+  }
 
  protected:
-  StateValuesObject(std::shared_ptr<StateValues> values, const char16_t* contents_source)
-      : values_(std::move(values)), contents_source_(contents_source) {}
+  StateValuesObject(std::shared_ptr<StateValues> values, const char16_t* contents_source,
+                    const char16_t* static_source)
+      : values_(std::move(values)), contents_source_(contents_source), static_source_(static_source) {}
 
  private:
   std::shared_ptr<StateValues> values_;
   const char16_t* contents_source_;
+  const char16_t* static_source_;
 };
 
 }  // namespace tavrelle::host::internal
