@@ -40,6 +40,7 @@ host::PageRequest map_page_request(const HttpRequest& request, const PageTarget&
   host::PageRequest r;
   r.query = parse_form_data(request.query());
   if (is_form_post(request)) r.form = parse_form_data(request.body);
+  r.body = request.body;
 
   auto& v = r.server_variables;
   v.reserve(20 + request.field_count());

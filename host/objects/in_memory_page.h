@@ -5,18 +5,21 @@
 //
 // The objects are automation objects reached by late-bound calls, as a page host hands them over:
 //   context   Request, Response, Server (property gets)
-//   Request   default member (field name: the form, then the query string; names case-blind; several
-//             values joined by ", "; the empty text when absent), Form, QueryString, ServerVariables
-//             (with a name: its text; without: a collection with Item, Count and Key, 1-based)
+//   Request   default member (field name: the query string, the form, the cookies, the client
+//             certificate, the server variables; names case-blind; several values joined by ", "; the
+//             empty text when absent), Form, QueryString, ServerVariables (with a name: its text;
+//             without: a collection with Item, Count and Key, 1-based), Cookies, ClientCertificate
+//             (empty), TotalBytes, BinaryRead
 //   Response  Write (text appended in call order; Empty and Null add nothing), ContentType, Status,
 //             AddHeader, Redirect, Clear, End (later writes are dropped; a script host stops the page
-//             when it sees `ended`)
+//             when it sees `ended`), Cookies
 //   Server    CreateObject (ProgID, see object_factory.h; the object gets OnStartPage with this context
 //             when it has that member, and OnEndPage at end_page), HTMLEncode, URLEncode, MapPath
 //             (confined to the site root)
 // "Scripting.Dictionary" is described in dictionary.cc.
 //
 // A page lives on one thread, as its objects do.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,7 @@ struct PageRequest {
   std::vector<std::pair<String, String>> form;              // posted fields, in order
   std::vector<std::pair<String, String>> query;             // query-string fields, in order
   std::vector<std::pair<String, String>> server_variables;  // "SCRIPT_NAME", "HTTP_USER_AGENT", ...
+  std::string body;                                         // the request body as sent
 };
 
 struct PageSettings {
@@ -39,6 +43,18 @@ struct PageSettings {
   ObjectSources objects;
 };
 
+// A cookie the response sets (Response.Cookies): one Set-Cookie field.
+struct ResponseCookie {
+  String name;
+  String value;                                 // when it has no keys
+  std::vector<std::pair<String, String>> keys;  // "k1=v1&k2=v2", in the order first set
+  std::optional<double> expires;                // an automation date, server local time
+  String domain;
+  String path = u"/";
+  bool secure = false;
+  bool http_only = false;
+};
+
 // What the page's response holds. Header texts are checked when set: no line breaks get through.
 struct ResponseState {
   String body;
@@ -46,8 +62,13 @@ struct ResponseState {
   String status = u"200 OK";
   String content_type = u"text/html";
   std::vector<std::pair<String, String>> headers;  // AddHeader and Redirect's "Location", in order
+  std::vector<ResponseCookie> cookies;              // in the order first named
   bool ended = false;                               // Response.End or Redirect was called
 };
+
+// The header fields the response sends after its status and content type: AddHeader's and
+// Redirect's in order, then a Set-Cookie for each cookie.
+std::vector<std::pair<String, String>> response_headers(const ResponseState& state);
 
 class InMemoryPage {
  public:

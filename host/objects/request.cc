@@ -1,6 +1,11 @@
 // The request object. Field names match without regard to case (ASCII letters); a name given several
-// times yields its values joined by ", ". The default member looks in the posted form, then in the
-// query string; an absent field is the empty text.
+// times yields its values joined by ", ". The default member looks in the query string, the posted
+// form, the cookies, the client certificate (always empty: the server speaks plain HTTP) and the
+// server variables, in that order; an absent field is the empty text.
+//
+// The body is read either as the form or by BinaryRead, never both: BinaryRead after the form was
+// read, or the form after BinaryRead, fails (0x80004005). BinaryRead(count) gives the next `count`
+// bytes (fewer at the end, and `count` then says how many) as an array of numbers 0 to 255, from 0.
 //
 // Form, QueryString and ServerVariables with a name give that field's text, or for a name given
 // several times the list of its values (Count, Item(i), and the joined text as its default). Without a
@@ -9,11 +14,14 @@
 // Key by position, and For Each over the names.
 #include <optional>
 
+#include "host/objects/internal/cookies.h"
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
 #include "host/objects/internal/url_encoding.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/error.h"
+#include "platform/automation/late_bound.h"
+#include "platform/automation/safe_array.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle::host::internal {
@@ -63,10 +71,13 @@ std::vector<String> distinct_names(const Fields& fields) {
 // Field name from a script value: text as is, other values as text.
 String field_name(const Variant& name) { return text_of(name); }
 
+const Fields kNoFields;
+
 class RequestCollection final : public HostObject<RequestCollection, IRequestCollection> {
  public:
-  RequestCollection(std::shared_ptr<const PageRequest> request, const Fields PageRequest::*fields)
-      : request_(std::move(request)), fields_(&((*request_).*fields)), names_(distinct_names(*fields_)) {}
+  // `fields` belong to `request` (or are kNoFields).
+  RequestCollection(std::shared_ptr<const PageRequest> request, const Fields* fields)
+      : request_(std::move(request)), fields_(fields), names_(distinct_names(*fields_)) {}
 
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
@@ -119,6 +130,8 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
   std::vector<String> names_;
 };
 
+constexpr char16_t kRequestSource[] = u"Request object";
+
 class Request final : public HostObject<Request, IRequest> {
  public:
   explicit Request(std::shared_ptr<const PageRequest> request) : request_(std::move(request)) {}
@@ -129,35 +142,85 @@ class Request final : public HostObject<Request, IRequest> {
   HResult get_Item(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
       const String n = field_name(name);
-      std::optional<String> value = find_field(request_->form, n);
-      if (!value) value = find_field(request_->query, n);
+      std::optional<String> value = find_field(request_->query, n);
+      if (!value) value = find_field(form(), n);
+      if (!value) {
+        for (const RequestCookie& c : cookies())
+          if (same_name(c.name, n)) value = c.value;
+      }
+      if (!value) value = find_field(request_->server_variables, n);
       *result = Variant::string(value.value_or(String()));
     });
   }
-  HResult get_Form(const Variant& name, Variant* result) override { return lookup(&PageRequest::form, name, result); }
+  HResult get_Form(const Variant& name, Variant* result) override {
+    return catch_at_boundary([&] { *result = lookup(form(), name); });
+  }
   HResult get_QueryString(const Variant& name, Variant* result) override {
-    return lookup(&PageRequest::query, name, result);
+    return catch_at_boundary([&] { *result = lookup(request_->query, name); });
   }
   HResult get_ServerVariables(const Variant& name, Variant* result) override {
-    return lookup(&PageRequest::server_variables, name, result);
+    return catch_at_boundary([&] { *result = lookup(request_->server_variables, name); });
   }
-
- private:
-  HResult lookup(const Fields PageRequest::*fields, const Variant& name, Variant* result) {
+  HResult get_Cookies(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
-      if (name.is_empty()) {
-        auto* collection = new RequestCollection(request_, fields);
-        *result = Variant::object(collection);
-        collection->Release();
-      } else if (std::vector<String> values = values_of((*request_).*fields, field_name(name)); values.size() > 1) {
-        *result = Variant::object(new_field_values(std::move(values)));
-      } else {
-        *result = Variant::string(values.empty() ? String() : std::move(values.front()));
-      }
+      ComPtr<IDispatch> all = new_request_cookies(cookies());
+      *result = name.is_empty() ? Variant::object(all) : get_property(all.get(), u"Item", {name});
+    });
+  }
+  HResult get_ClientCertificate(const Variant& name, Variant* result) override {
+    return catch_at_boundary([&] { *result = lookup(kNoFields, name); });
+  }
+  HResult get_TotalBytes(std::int32_t* result) override {
+    *result = static_cast<std::int32_t>(request_->body.size());
+    return S_OK;
+  }
+  HResult BinaryRead(Variant* count, Variant* result) override {
+    return catch_at_boundary([&] {
+      if (form_read_)
+        throw AutomationError(E_FAIL, kRequestSource, u"Cannot call BinaryRead after using Request.Form collection.");
+      const std::int32_t wanted = to_int32(*count);
+      if (wanted < 0) throw AutomationError(E_INVALIDARG, kRequestSource, u"BinaryRead needs a count of 0 or more");
+      binary_read_ = true;
+      const std::string& body = request_->body;
+      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(wanted), body.size() - body_read_);
+      std::vector<Variant> bytes;
+      bytes.reserve(n);
+      for (std::size_t i = 0; i < n; ++i)
+        bytes.push_back(Variant::i2(static_cast<unsigned char>(body[body_read_ + i])));
+      body_read_ += n;
+      *count = Variant::i4(static_cast<std::int32_t>(n));
+      *result = Variant::array(SafeArray::vector(std::move(bytes)));
     });
   }
 
+ private:
+  const Fields& form() {
+    if (binary_read_)
+      throw AutomationError(E_FAIL, kRequestSource, u"Cannot use Request.Form collection after calling BinaryRead.");
+    form_read_ = true;
+    return request_->form;
+  }
+  const std::vector<RequestCookie>& cookies() {
+    if (!cookies_) cookies_ = parse_cookie_header(find_field(request_->server_variables, u"HTTP_COOKIE").value_or(String()));
+    return *cookies_;
+  }
+  Variant lookup(const Fields& fields, const Variant& name) {
+    if (name.is_empty()) {
+      auto* collection = new RequestCollection(request_, &fields);
+      Variant v = Variant::object(collection);
+      collection->Release();
+      return v;
+    }
+    std::vector<String> values = values_of(fields, field_name(name));
+    if (values.size() > 1) return Variant::object(new_field_values(std::move(values)));
+    return Variant::string(values.empty() ? String() : std::move(values.front()));
+  }
+
   std::shared_ptr<const PageRequest> request_;
+  std::optional<std::vector<RequestCookie>> cookies_;
+  bool form_read_ = false;
+  bool binary_read_ = false;
+  std::size_t body_read_ = 0;
 };
 
 using K = MemberKind;
@@ -167,12 +230,17 @@ constexpr ParamDesc kName[] = {{"Name", T::Variant}};
 constexpr ParamDesc kOptionalName[] = {{"Name", T::Variant, false, true}};
 constexpr ParamDesc kOptionalKey[] = {{"Key", T::Variant, false, true}};
 constexpr ParamDesc kIndex[] = {{"Index", T::Variant}};
+constexpr ParamDesc kCount[] = {{"Count", T::Variant, true}};
 
 constexpr FuncDesc kRequestMembers[] = {
     {0, "Item", K::PropertyGet, kName, T::String},
     {1, "Form", K::PropertyGet, kOptionalName, T::Variant},
     {2, "QueryString", K::PropertyGet, kOptionalName, T::Variant},
     {3, "ServerVariables", K::PropertyGet, kOptionalName, T::Variant},
+    {4, "Cookies", K::PropertyGet, kOptionalName, T::Variant},
+    {5, "ClientCertificate", K::PropertyGet, kOptionalName, T::Variant},
+    {6, "TotalBytes", K::PropertyGet, {}, T::I4},
+    {7, "BinaryRead", K::Method, kCount, T::Variant},
 };
 constexpr FuncDesc kCollectionMembers[] = {
     {0, "Item", K::PropertyGet, kOptionalKey, T::String},
@@ -189,7 +257,9 @@ const InterfaceDesc& Request::interface_desc() { return kRequestInterface; }
 std::span<const Thunk> Request::thunks() {
   static constexpr Thunk kThunks[] = {thunk_of<&IRequest::get_Item>, thunk_of<&IRequest::get_Form>,
                                       thunk_of<&IRequest::get_QueryString>,
-                                      thunk_of<&IRequest::get_ServerVariables>};
+                                      thunk_of<&IRequest::get_ServerVariables>, thunk_of<&IRequest::get_Cookies>,
+                                      thunk_of<&IRequest::get_ClientCertificate>, thunk_of<&IRequest::get_TotalBytes>,
+                                      thunk_of<&IRequest::BinaryRead>};
   static_assert(std::size(kThunks) == std::size(kRequestMembers));
   return kThunks;
 }

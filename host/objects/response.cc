@@ -2,6 +2,7 @@
 // server sends before the body. Header texts with line breaks or other control characters are refused
 // (invalid argument), so that no page value can add a header line of its own; so are redirects to
 // anything but http, https and relative addresses.
+#include "host/objects/internal/cookies.h"
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
 #include "platform/automation/error.h"
@@ -124,6 +125,12 @@ class Response final : public HostObject<Response, IResponse> {
     state_->ended = true;
     return S_OK;
   }
+  HResult get_Cookies(const String& name, Variant* result) override {
+    return catch_at_boundary([&] { *result = Variant::object(new_response_cookie(state_, name)); });
+  }
+  HResult put_Cookies(const String& name, const Variant& value) override {
+    return catch_at_boundary([&] { set_response_cookie(*state_, name, value); });
+  }
 
  private:
   std::shared_ptr<ResponseState> state_;
@@ -136,6 +143,8 @@ constexpr ParamDesc kText[] = {{"Text", T::Variant}};
 constexpr ParamDesc kValue[] = {{"Value", T::String}};
 constexpr ParamDesc kHeader[] = {{"Name", T::String}, {"Value", T::String}};
 constexpr ParamDesc kUrl[] = {{"URL", T::String}};
+constexpr ParamDesc kCookieName[] = {{"Name", T::String}};
+constexpr ParamDesc kCookieValue[] = {{"Name", T::String}, {"Value", T::Variant}};
 
 constexpr FuncDesc kMembers[] = {
     {1, "Write", K::Method, kText, T::Empty},
@@ -147,6 +156,8 @@ constexpr FuncDesc kMembers[] = {
     {5, "Redirect", K::Method, kUrl, T::Empty},
     {6, "Clear", K::Method, {}, T::Empty},
     {7, "End", K::Method, {}, T::Empty},
+    {8, "Cookies", K::PropertyGet, kCookieName, T::Dispatch},
+    {8, "Cookies", K::PropertyPut, kCookieValue, T::Empty},
 };
 
 constexpr InterfaceDesc kInterface{"IResponse", IID_IResponse, kHostInterfaceFlags, kMembers};
@@ -157,6 +168,7 @@ std::span<const Thunk> Response::thunks() {
       thunk_of<&IResponse::Write>,     thunk_of<&IResponse::get_ContentType>, thunk_of<&IResponse::put_ContentType>,
       thunk_of<&IResponse::get_Status>, thunk_of<&IResponse::put_Status>,     thunk_of<&IResponse::AddHeader>,
       thunk_of<&IResponse::Redirect>,  thunk_of<&IResponse::Clear>,           thunk_of<&IResponse::End>,
+      thunk_of<&IResponse::get_Cookies>, thunk_of<&IResponse::put_Cookies>,
   };
   static_assert(std::size(kThunks) == std::size(kMembers));
   return kThunks;
@@ -169,3 +181,13 @@ ComPtr<IDispatch> new_response(std::shared_ptr<ResponseState> state) {
 }
 
 }  // namespace tavrelle::host::internal
+
+namespace tavrelle::host {
+
+std::vector<std::pair<String, String>> response_headers(const ResponseState& state) {
+  std::vector<std::pair<String, String>> headers = state.headers;
+  for (const ResponseCookie& c : state.cookies) headers.emplace_back(u"Set-Cookie", internal::set_cookie_text(c));
+  return headers;
+}
+
+}  // namespace tavrelle::host

@@ -120,7 +120,7 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   const host::ResponseState& state = host_page.response_state();
   parse_status(utf8(state.status), out);
   out.content_type = content_type_with_charset(utf8(state.content_type));
-  for (const auto& [name, value] : state.headers) out.headers.emplace_back(utf8(name), utf8(value));
+  for (const auto& [name, value] : host::response_headers(state)) out.headers.emplace_back(utf8(name), utf8(value));
   out.body = utf8(state.body);
   return out;
 }

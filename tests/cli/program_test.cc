@@ -173,7 +173,7 @@ TEST_F(ProgramTest, PropertiesAndRequestValuesReachTheObject) {
     EXPECT_EQ(r.status, 0) << r.err;
     return r.json()["result"]["value"].get<std::string>();
   };
-  EXPECT_EQ(read("Field", "date_jour"), "3/1/2002");
+  EXPECT_EQ(read("Field", "date_jour"), "1/1/1999");  // the query string before the form
   EXPECT_EQ(read("Field", "LANG"), "FR");
   EXPECT_EQ(read("Field", "note"), "a=b");
   EXPECT_EQ(read("Field", "absent"), "");

@@ -3,6 +3,7 @@
 
 #include "host/objects/in_memory_page.h"
 #include "platform/automation/enumeration.h"
+#include "platform/automation/safe_array.h"
 #include "platform/services/variant_conversion.h"
 #include "test_support.h"
 
@@ -28,20 +29,21 @@ PageRequest calendar_post() {
   return r;
 }
 
-TEST(RequestTest, DefaultMemberLooksInTheFormThenTheQueryStringWithoutRegardToCase) {
+TEST(RequestTest, DefaultMemberLooksInTheQueryStringThenTheFormWithoutRegardToCase) {
   InMemoryPage page(calendar_post());
   struct Case {
     const char16_t* name;
     const char16_t* want;
   } cases[] = {
-      {u"Date_jour", u"3/1/2002"},  // the form wins over the query string
-      {u"DATE_JOUR", u"3/1/2002"},
+      {u"Date_jour", u"1/1/1999"},  // the query string wins over the form
+      {u"DATE_JOUR", u"1/1/1999"},
       {u"date_sel", u""},           // present and empty
       {u"lang", u"FR"},             // only in the query string
       {u"note", u"caf\u00e9 & cr\u00e8me"},
       {u"color", u"red, blue"},     // given twice
       {u"missing", u""},
       {u"", u""},
+      {u"script_name", u"/cal/pick.asp"},  // the server variables come last
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.name));
@@ -62,8 +64,7 @@ TEST(RequestTest, FormQueryStringAndServerVariablesReadTheirOwnFields) {
   EXPECT_EQ(get_property(request, u"ServerVariables", {u"script_name"_v}).as_string(), u"/cal/pick.asp");
   EXPECT_EQ(get_property(request, u"ServerVariables", {u"HTTP_USER_AGENT"_v}).as_string(), u"Mozilla/4.0 (MSIE 3.02)");
   EXPECT_EQ(get_property(request, u"ServerVariables", {u"REMOTE_ADDR"_v}).as_string(), u"");
-  // Server variables are not request fields.
-  EXPECT_EQ(get_property(request, u"Item", {u"SCRIPT_NAME"_v}).as_string(), u"");
+  EXPECT_EQ(get_property(request, u"ClientCertificate", {u"SUBJECT"_v}).as_string(), u"");
 }
 
 TEST(RequestTest, CollectionsWithoutANameListTheirFields) {
@@ -121,6 +122,51 @@ TEST(RequestTest, AFieldGivenSeveralTimesListsItsValues) {
   EXPECT_EQ(page.written(), u"red, blue");
   // A field given once stays text.
   EXPECT_TRUE(get_property(page.request(), u"Form", {u"date_jour"_v}).is_string());
+}
+
+PageRequest posted(std::string body) {
+  PageRequest r;
+  r.form = {{u"a", u"1"}};
+  r.body = std::move(body);
+  return r;
+}
+
+std::vector<std::int32_t> bytes_of(const Variant& array) {
+  std::vector<std::int32_t> bytes;
+  for (const Variant& b : array.as_array().elements()) bytes.push_back(to_int32(b));
+  return bytes;
+}
+
+TEST(RequestTest, BinaryReadGivesTheBodyInPiecesAndExcludesTheForm) {
+  {
+    InMemoryPage page(posted("a=1\xFF"));
+    IDispatch* request = page.request();
+    EXPECT_EQ(get_property(request, u"TotalBytes").as_i4(), 4);
+    Variant count = Variant::i4(3);
+    std::vector<Variant> args{Variant::ref(count)};
+    EXPECT_EQ(bytes_of(invoke(request, u"BinaryRead", kMethod, args)),
+              (std::vector<std::int32_t>{'a', '=', '1'}));
+    count = Variant::i2(10);  // past the end: what is left, and the count says how much
+    EXPECT_EQ(bytes_of(invoke(request, u"BinaryRead", kMethod, args)), (std::vector<std::int32_t>{255}));
+    EXPECT_EQ(to_int32(count), 1);
+    EXPECT_TRUE(invoke(request, u"BinaryRead", kMethod, args).as_array().size() == 0);
+    for (const char16_t* member : {u"Form", u"Item"}) {
+      const AutomationError e = error_of([&] { get_property(request, member, {u"a"_v}); });
+      EXPECT_EQ(e.number(), E_FAIL);
+      EXPECT_EQ(e.description(), u"Cannot use Request.Form collection after calling BinaryRead.");
+    }
+    EXPECT_EQ(get_property(request, u"QueryString", {u"a"_v}).as_string(), u"");  // the query string is no body
+  }
+  {
+    InMemoryPage page(posted("a=1"));
+    IDispatch* request = page.request();
+    EXPECT_EQ(get_property(request, u"Form", {u"a"_v}).as_string(), u"1");
+    Variant count = Variant::i4(1);
+    std::vector<Variant> args{Variant::ref(count)};
+    const AutomationError e = error_of([&] { invoke(request, u"BinaryRead", kMethod, args); });
+    EXPECT_EQ(e.number(), E_FAIL);
+    EXPECT_EQ(e.description(), u"Cannot call BinaryRead after using Request.Form collection.");
+  }
 }
 
 TEST(ResponseTest, WriteAppendsInCallOrder) {

@@ -16,6 +16,8 @@ inline constexpr Guid IID_IRequest{0x87783B75, 0xAB6E, 0x43B8, {0xA6, 0xBB, 0x6C
 inline constexpr Guid IID_IRequestCollection{0x270DC531, 0x3A7A, 0x425E, {0x99, 0xEC, 0xCF, 0xC0, 0xFB, 0xCB, 0x89, 0x53}};
 inline constexpr Guid IID_IFieldValues{0xC401EB84, 0x15D2, 0x40E2, {0x81, 0x39, 0xA7, 0x3F, 0x07, 0xBE, 0xC6, 0x24}};
 inline constexpr Guid IID_IServer{0x9E5F13DD, 0x16AE, 0x48C5, {0x9B, 0xBF, 0xA7, 0x51, 0x9D, 0x86, 0x75, 0x9A}};
+inline constexpr Guid IID_IRequestCookie{0x5B0E7C21, 0x8F3A, 0x4D6E, {0x9C, 0x17, 0x2A, 0x64, 0xE1, 0x3B, 0x70, 0xD5}};
+inline constexpr Guid IID_IResponseCookie{0x0C93A4F8, 0x61D2, 0x4B7A, {0xA5, 0x3E, 0x8D, 0x12, 0xF0, 0x6C, 0x29, 0xB4}};
 inline constexpr Guid IID_IDictionary{0xDB685AB0, 0xB97F, 0x45A4, {0x9A, 0x45, 0xBE, 0xA0, 0x80, 0xFF, 0x9E, 0x66}};
 
 // Type flags of the host interfaces.
@@ -42,6 +44,8 @@ class IResponse : public IDispatch {
   virtual HResult Redirect(const String& url) = 0;
   virtual HResult Clear() = 0;
   virtual HResult End() = 0;
+  virtual HResult get_Cookies(const String& name, Variant* result) = 0;
+  virtual HResult put_Cookies(const String& name, const Variant& value) = 0;
 
  protected:
   ~IResponse() = default;
@@ -53,6 +57,10 @@ class IRequest : public IDispatch {
   virtual HResult get_Form(const Variant& name, Variant* result) = 0;
   virtual HResult get_QueryString(const Variant& name, Variant* result) = 0;
   virtual HResult get_ServerVariables(const Variant& name, Variant* result) = 0;
+  virtual HResult get_Cookies(const Variant& name, Variant* result) = 0;
+  virtual HResult get_ClientCertificate(const Variant& name, Variant* result) = 0;
+  virtual HResult get_TotalBytes(std::int32_t* result) = 0;
+  virtual HResult BinaryRead(Variant* count, Variant* result) = 0;
 
  protected:
   ~IRequest() = default;
@@ -79,6 +87,34 @@ class IFieldValues : public IDispatch {
 
  protected:
   ~IFieldValues() = default;
+};
+
+// Request.Cookies("name"): the value, or one key of it.
+class IRequestCookie : public IDispatch {
+ public:
+  virtual HResult get_Item(const Variant& key, Variant* result) = 0;
+  virtual HResult get_HasKeys(Variant* result) = 0;
+  virtual HResult get_Count(std::int32_t* result) = 0;
+  virtual HResult get_Key(const Variant& index, Variant* result) = 0;
+  virtual HResult get__NewEnum(Variant* result) = 0;
+
+ protected:
+  ~IRequestCookie() = default;
+};
+
+// Response.Cookies("name"): what the Set-Cookie field carries.
+class IResponseCookie : public IDispatch {
+ public:
+  virtual HResult put_Item(const Variant& key, const Variant& value) = 0;
+  virtual HResult get_HasKeys(Variant* result) = 0;
+  virtual HResult put_Expires(const Variant& date) = 0;
+  virtual HResult put_Domain(const String& domain) = 0;
+  virtual HResult put_Path(const String& path) = 0;
+  virtual HResult put_Secure(bool secure) = 0;
+  virtual HResult put_HttpOnly(bool http_only) = 0;
+
+ protected:
+  ~IResponseCookie() = default;
 };
 
 class IServer : public IDispatch {
