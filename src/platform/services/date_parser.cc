@@ -301,7 +301,8 @@ bool collect_date(const Tokens& t, Span span, DateFields& out) {
 
 
 bool fits_day(const Token& n, int year, int month) {
-  return n.digits <= 2 && n.value >= 1 && n.value <= civil::days_in_month(year, month);
+  // Every month has 28 days: the month's length is looked up only for the days after.
+  return n.digits <= 2 && n.value >= 1 && (n.value <= 28 || n.value <= civil::days_in_month(year, month));
 }
 bool fits_month(const Token& n) { return n.digits <= 2 && n.value >= 1 && n.value <= 12; }
 bool fits_year(int year) { return year >= 100 && year <= 9999; }
@@ -317,59 +318,60 @@ struct YearContext {
 };
 
 // Tries y, m, d as the year, month and day tokens (nullptr for the day: the 1st; for the year: the
-// current year).
-std::optional<Ymd> try_order(const Token* y, const Token* m, const Token* d, YearContext years) {
+// current year); `out` is written only when they fit. These steps answer by a flag and an output
+// rather than an optional: the few bytes of an optional, stored in pieces and read back whole,
+// cost a stall of the processor's store forwarding on each call.
+bool try_order(const Token* y, const Token* m, const Token* d, YearContext years, Ymd& out) {
   const int year = !y ? years.current_year : y->digits <= 2 ? expand_two_digit_year(y->value, years.two_digit_year_max) : y->value;
-  if (!fits_year(year) || !fits_month(*m)) return std::nullopt;
-  if (d && !fits_day(*d, year, m->value)) return std::nullopt;
-  return Ymd{year, m->value, d ? d->value : 1};
+  if (!fits_year(year) || !fits_month(*m)) return false;
+  if (d && !fits_day(*d, year, m->value)) return false;
+  out = Ymd{year, m->value, d ? d->value : 1};
+  return true;
 }
 
-std::optional<Ymd> resolve_numeric(const DateFields& f, DateOrder order, YearContext years) {
+bool resolve_numeric(const DateFields& f, DateOrder order, YearContext years, Ymd& out) {
   const Token* n = f.numbers;
   if (f.count == 3) {
     // The locale's order, then year first (a first number that cannot be this order's month or day
     // is the year: "14 2 3" is 3 February 2014 under en-US), then day and month swapped ("13/1/2002").
-    struct Order {
-      int y, m, d;
-    };
-    constexpr Order kMdy{2, 0, 1}, kDmy{2, 1, 0}, kYmd{0, 1, 2};
-    const std::array<Order, 3> tries = order == DateOrder::MonthDayYear   ? std::array{kMdy, kYmd, kDmy}
-                                       : order == DateOrder::DayMonthYear ? std::array{kDmy, kYmd, kMdy}
-                                                                          : std::array{kYmd, kDmy, kMdy};
-    for (const Order& o : tries)
-      if (auto r = try_order(&n[o.y], &n[o.m], &n[o.d], years)) return r;
-    return std::nullopt;
+    const auto mdy = [&] { return try_order(&n[2], &n[0], &n[1], years, out); };
+    const auto dmy = [&] { return try_order(&n[2], &n[1], &n[0], years, out); };
+    const auto ymd = [&] { return try_order(&n[0], &n[1], &n[2], years, out); };
+    switch (order) {
+      case DateOrder::MonthDayYear: return mdy() || ymd() || dmy();
+      case DateOrder::DayMonthYear: return dmy() || ymd() || mdy();
+      default: return ymd() || dmy() || mdy();
+    }
   }
   if (f.count == 2) {
     const bool day_first = order == DateOrder::DayMonthYear;
     const Token& a = n[0];
     const Token& b = n[1];
-    if (auto r = day_first ? try_order(nullptr, &b, &a, years) : try_order(nullptr, &a, &b, years)) return r;
-    if (auto r = day_first ? try_order(nullptr, &a, &b, years) : try_order(nullptr, &b, &a, years)) return r;
-    if (auto r = try_order(&b, &a, nullptr, years)) return r;  // month and year: 1/1970
-    return try_order(&a, &b, nullptr, years);                  // year and month: 2002-01
+    return (day_first ? try_order(nullptr, &b, &a, years, out) : try_order(nullptr, &a, &b, years, out)) ||
+           (day_first ? try_order(nullptr, &a, &b, years, out) : try_order(nullptr, &b, &a, years, out)) ||
+           try_order(&b, &a, nullptr, years, out) ||  // month and year: 1/1970
+           try_order(&a, &b, nullptr, years, out);    // year and month: 2002-01
   }
-  return std::nullopt;
+  return false;
 }
 
-std::optional<Ymd> resolve_named(const DateFields& f, YearContext years) {
+bool resolve_named(const DateFields& f, YearContext years, Ymd& out) {
   const Token month{Kind::Number, f.month_name, 1};
   const Token* n = f.numbers;
   if (f.count == 1) {
-    if (auto r = try_order(nullptr, &month, &n[0], years)) return r;  // Jan 5
-    return try_order(&n[0], &month, nullptr, years);                  // Jan 2002
+    return try_order(nullptr, &month, &n[0], years, out) ||  // Jan 5
+           try_order(&n[0], &month, nullptr, years, out);    // Jan 2002
   }
   if (f.count == 2) {
-    if (auto r = try_order(&n[1], &month, &n[0], years)) return r;  // Jan 5 2002, 5 Jan 2002
-    return try_order(&n[0], &month, &n[1], years);                  // 2002 Jan 5
+    return try_order(&n[1], &month, &n[0], years, out) ||  // Jan 5 2002, 5 Jan 2002
+           try_order(&n[0], &month, &n[1], years, out);    // 2002 Jan 5
   }
-  return std::nullopt;
+  return false;
 }
 
 // The automation date of fields already checked, as date_from_parts computes it.
 double date_value(const Ymd& ymd, const TimeOfDay& tod) {
-  const std::int64_t day = civil::day_number(ymd.year, ymd.month, ymd.day);
+  const std::int64_t day = civil::day_number_in_range(ymd.year, ymd.month, ymd.day);
   const std::int64_t ms = ((tod.hour * 60 + tod.minute) * 60 + tod.second) * 1000LL;
   const double time = static_cast<double>(ms) / 86'400'000.0;
   return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
@@ -378,8 +380,10 @@ double date_value(const Ymd& ymd, const TimeOfDay& tod) {
 // The commonest text, numbers only: "1/5/2002", "2002-01-05 14:03", "05.01.2002 14:03:09" (where
 // dots separate dates), read in one pass without tokens. It ends in the same order resolution and
 // date value as the general passes; any other text, or anything unusual in this shape (a blank at
-// either end, five digits, a field out of range), is left to them: the outer optional is empty.
-std::optional<std::optional<double>> read_numeric_shape(StringView s, const Locale& locale, YearContext years) {
+// either end, five digits, a field out of range), is left to them: Shape::Other.
+enum class Shape { Other, NoDate, Date };
+
+Shape read_numeric_shape(StringView s, const Locale& locale, YearContext years, double& out) {
   const char16_t* p = s.data();
   const char16_t* const end = p + s.size();
   // Dots join a date only where the locale writes its dates, and not its times, with them.
@@ -408,35 +412,33 @@ std::optional<std::optional<double>> read_numeric_shape(StringView s, const Loca
   date.count = 3;
   if (!number(4, date.numbers[0]) || !date_separator() || !number(4, date.numbers[1]) || !date_separator() ||
       !number(4, date.numbers[2]))
-    return std::nullopt;
+    return Shape::Other;
   TimeOfDay tod;
   if (p != end) {
-    if (!is_blank(*p)) return std::nullopt;
+    if (!is_blank(*p)) return Shape::Other;
     while (p != end && is_blank(*p)) ++p;
     Token field[3];
     int fields = 0;
     do {
       if (fields > 0) {
-        if (p == end || *p != u':') return std::nullopt;
+        if (p == end || *p != u':') return Shape::Other;
         ++p;
       }
-      if (!number(2, field[fields++])) return std::nullopt;
+      if (!number(2, field[fields++])) return Shape::Other;
     } while (p != end && fields < 3);
-    if (p != end || fields < 2) return std::nullopt;
+    if (p != end || fields < 2) return Shape::Other;
     tod = {field[0].value, field[1].value, fields == 3 ? field[2].value : 0};
-    if (tod.hour > 23 || tod.minute > 59 || tod.second > 59) return std::nullopt;
+    if (tod.hour > 23 || tod.minute > 59 || tod.second > 59) return Shape::Other;
   }
-  const std::optional<Ymd> ymd = resolve_numeric(date, locale.date_order, years);
-  if (!ymd) return std::optional<double>();
-  return std::optional<double>(date_value(*ymd, tod));
+  Ymd ymd;
+  if (!resolve_numeric(date, locale.date_order, years, ymd)) return Shape::NoDate;
+  out = date_value(ymd, tod);
+  return Shape::Date;
 }
 
-}  // namespace
-
-std::optional<double> try_parse_date(StringView text, const Locale& locale, int current_year) {
-  const YearContext years{current_year, locale.two_digit_year_max};
-  if (std::optional<std::optional<double>> common = read_numeric_shape(text, locale, years)) return *common;
-
+// The general passes, out of line: the numeric shape, read first, then needs neither their stack
+// nor their registers.
+[[gnu::noinline]] std::optional<double> parse_tokens(StringView text, const Locale& locale, YearContext years) {
   Tokens tokens;
   bool ambiguous_dots = false;
   if (!tokenize(text, locale, tokens, ambiguous_dots)) return std::nullopt;
@@ -480,10 +482,23 @@ std::optional<double> try_parse_date(StringView text, const Locale& locale, int 
 
   DateFields fields;
   if (!collect_date(tokens, date, fields)) return std::nullopt;
-  const std::optional<Ymd> ymd =
-      fields.month_name ? resolve_named(fields, years) : resolve_numeric(fields, locale.date_order, years);
-  if (!ymd) return std::nullopt;
-  return date_value(*ymd, tod);
+  Ymd ymd;
+  if (!(fields.month_name ? resolve_named(fields, years, ymd) : resolve_numeric(fields, locale.date_order, years, ymd)))
+    return std::nullopt;
+  return date_value(ymd, tod);
+}
+
+}  // namespace
+
+std::optional<double> try_parse_date(StringView text, const Locale& locale, int current_year) {
+  const YearContext years{current_year, locale.two_digit_year_max};
+  double date = 0;
+  switch (read_numeric_shape(text, locale, years, date)) {
+    case Shape::Date: return date;
+    case Shape::NoDate: return std::nullopt;
+    case Shape::Other: break;
+  }
+  return parse_tokens(text, locale, years);
 }
 
 double parse_date(StringView text) {

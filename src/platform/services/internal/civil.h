@@ -36,6 +36,18 @@ constexpr std::int64_t day_number(std::int64_t y, int m, int d) {
   return era * kDaysPerEra + doe - kEraEpochToDayZero;               // days since 30 December 1899
 }
 
+// day_number for the years 1 to 10000 (the services' range and more), in 32-bit unsigned steps:
+// no sign to correct, and divisions by constants the compiler turns into multiplications.
+constexpr std::int64_t day_number_in_range(int y, int m, int d) {
+  const auto sy = static_cast<std::uint32_t>(m <= 2 ? y - 1 : y);        // [0, 10000], shifted year
+  const std::uint32_t era = sy / 400;                                     // [0, 25]
+  const std::uint32_t yoe = sy - era * 400;                               // [0, 399]
+  const auto mos = static_cast<std::uint32_t>(m > 2 ? m - 3 : m + 9);    // [0, 11], March = 0
+  const std::uint32_t doy = (153 * mos + 2) / 5 + static_cast<std::uint32_t>(d) - 1;  // [0, 365]
+  const std::uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;        // [0, 146096]
+  return static_cast<std::int64_t>(era * static_cast<std::uint32_t>(kDaysPerEra) + doe) - kEraEpochToDayZero;
+}
+
 // Inverse of day_number.
 constexpr YearMonthDay civil_from_day_number(std::int64_t n) {
   const std::int64_t z = n + kEraEpochToDayZero;                            // days since 1 March of year 0
@@ -84,6 +96,10 @@ static_assert(day_number(1900, 1, 1) == 2);
 static_assert(day_number(2002, 1, 5) == 37261);
 static_assert(day_number(100, 1, 1) == -657434);
 static_assert(day_number(9999, 12, 31) == 2958465);
+static_assert(day_number_in_range(100, 1, 1) == day_number(100, 1, 1));
+static_assert(day_number_in_range(1900, 2, 28) == day_number(1900, 2, 28));
+static_assert(day_number_in_range(2000, 3, 1) == day_number(2000, 3, 1));
+static_assert(day_number_in_range(9999, 12, 31) == day_number(9999, 12, 31));
 static_assert(civil_from_day_number(-1).day == 29);
 static_assert(civil_from_day_number_in_range(0).year == 1899 && civil_from_day_number_in_range(0).day == 30);
 static_assert(civil_from_day_number_in_range(-657434).year == 100 && civil_from_day_number_in_range(-657434).month == 1);
