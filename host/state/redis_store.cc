@@ -24,7 +24,7 @@ const std::string kExpiryKey = kPrefix + "expiry";
 const std::string kApplicationKey = kPrefix + "application";
 const std::string kLockKey = kPrefix + "application:lock";
 const std::string kStartedKey = kPrefix + "application:started";
-const std::string kNumberKey = kPrefix + "session:number";
+const std::string kNumberKey = kPrefix + "session-number";
 
 constexpr const char* kSaveScript =
     "redis.call('SET', KEYS[1], ARGV[1], 'PX', ARGV[2]) redis.call('ZADD', KEYS[2], ARGV[3], ARGV[4]) return 1";

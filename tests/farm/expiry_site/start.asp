@@ -1,0 +1,1 @@
+<% Session.Timeout = Request("minutes") : Session("name") = Request("name") %><%= Session("name") %>
