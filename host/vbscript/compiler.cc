@@ -83,6 +83,7 @@ class Resolver {
       else throw SyntaxError{kNameRedefined, p.line};
     }
     local_names_ = &names;
+    std::erase_if(fixed_arrays_, [](std::int64_t key) { return (key >> 32) == static_cast<std::int64_t>(Scope::Local); });
     block(p.body);
     p.local_names = std::move(names);
     p.frame_size = static_cast<std::int32_t>(p.local_names.size());
@@ -202,6 +203,11 @@ class Resolver {
       return r;
     }
     // Without Option Explicit a new name is a variable: local inside a procedure, else global.
+    return declare_variable(name);
+  }
+
+  Resolution declare_variable(const String& name) {
+    Resolution r;
     if (proc_) {
       r.scope = Scope::Local;
       r.slot = new_local(name);
@@ -210,6 +216,20 @@ class Resolver {
     r.scope = Scope::Global;
     r.slot = globals_.add(GlobalEntry{name, nullptr, nullptr, false});
     return r;
+  }
+
+  // Arrays declared with bounds (Dim a(3), Public a(3) in a class) keep them: ReDim refuses them and
+  // Erase only empties their elements.
+  static std::int64_t array_key(const Resolution& r) {
+    return (static_cast<std::int64_t>(r.scope) << 32) | static_cast<std::uint32_t>(r.slot);
+  }
+  bool is_fixed_array(const Resolution& r) const {
+    if (r.scope == Scope::Field && cls_) {
+      for (const ClassMember& m : cls_->members)
+        if (m.field == r.slot) return m.field_is_array && !m.field_bounds.empty();
+      return false;
+    }
+    return (r.scope == Scope::Local || r.scope == Scope::Global) && fixed_arrays_.count(array_key(r)) > 0;
   }
 
   void block(Block& b) {
@@ -231,12 +251,17 @@ class Resolver {
     if (s.condition) expr(*s.condition);
     for (DimItem& d : s.dims) {
       expr(*d.target);
-      if (d.target->res.scope != Scope::Local && d.target->res.scope != Scope::Global &&
-          d.target->res.scope != Scope::Field && d.target->res.scope != Scope::Undefined)
+      Resolution& r = d.target->res;
+      // ReDim declares the array it names, also under Option Explicit.
+      if (s.kind == StmtKind::ReDim && r.scope == Scope::Undefined) r = declare_variable(d.target->name);
+      if (r.scope != Scope::Local && r.scope != Scope::Global && r.scope != Scope::Field && r.scope != Scope::Undefined)
         throw SyntaxError{kNameRedefined, s.line};
+      if (s.kind == StmtKind::Dim && !d.bounds.empty()) fixed_arrays_.insert(array_key(r));
+      if (s.kind == StmtKind::ReDim) d.fixed = is_fixed_array(r);
       exprs(d.bounds);
       if (d.value) expr(*d.value);
     }
+    if (s.kind == StmtKind::Erase) s.fixed_array = is_fixed_array(s.target->res);
     switch (s.kind) {
       case StmtKind::For:
       case StmtKind::ForEach:
@@ -343,6 +368,7 @@ class Resolver {
   std::unordered_map<String, const Procedure*> procs_by_name_;
   std::unordered_map<String, const ClassDecl*> classes_by_name_;
   std::unordered_set<String> declared_here_;
+  std::unordered_set<std::int64_t> fixed_arrays_;
   std::vector<const Stmt*> with_;
   int for_depth_ = 0;
   int do_depth_ = 0;

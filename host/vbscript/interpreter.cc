@@ -78,6 +78,7 @@ class Interpreter {
 
   // --- what class instances call back ---------------------------------------------------------
   Variant invoke_class_member(ClassInstance& inst, std::int32_t member, std::uint16_t flags, std::span<Variant> args);
+  Variant index_result(Variant result, std::uint16_t flags, std::span<Variant> args);
   void terminate(ClassInstance& inst) {
     if (!inst.decl().terminate) return;
     Frame* saved = frame_;
@@ -180,14 +181,14 @@ class Interpreter {
       case StmtKind::Call: call_statement(*s.target); return Flow::Normal;
       case StmtKind::If:
         for (const Branch& b : s.branches)
-          if (condition(*b.condition)) return exec_block(b.body);
+          if (resumed_condition(*b.condition)) return exec_block(b.body);
         return exec_block(s.else_body);
       case StmtKind::Select: return select(s);
       case StmtKind::For: return for_loop(s);
       case StmtKind::ForEach: return for_each(s);
       case StmtKind::Do: return do_loop(s);
       case StmtKind::While:
-        while (condition(*s.condition)) {
+        while (resumed_condition(*s.condition)) {
           tick();
           const Flow f = exec_block(s.body);
           if (f == Flow::ExitProc || f == Flow::ExitFor) return f;
@@ -198,11 +199,13 @@ class Interpreter {
         switch (s.exit_kind) {
           case ExitKind::Do: return Flow::ExitDo;
           case ExitKind::For: return Flow::ExitFor;
-          default: return Flow::ExitProc;
+          default:
+            err_->clear();  // Exit Sub, Exit Function and Exit Property clear Err
+            return Flow::ExitProc;
         }
       case StmtKind::Dim: dim(s); return Flow::Normal;
       case StmtKind::ReDim: redim(s); return Flow::Normal;
-      case StmtKind::Erase: erase(*s.target); return Flow::Normal;
+      case StmtKind::Erase: erase(s); return Flow::Normal;
       case StmtKind::OnError:
         frame_->resume_next = s.resume_next;
         err_->clear();
@@ -231,6 +234,20 @@ class Interpreter {
 
   bool condition(const Expr& e) { return truth_of(value_of(eval(e))); }
 
+  // The condition of an If, ElseIf, While or Do; empty when it failed under On Error Resume Next,
+  // which goes on with the next statement: the first one of the block a condition heads, the one
+  // after the loop for `Loop While` and `Loop Until`.
+  std::optional<bool> guarded_condition(const Expr& e) {
+    if (!frame_->resume_next) return condition(e);
+    try {
+      return condition(e);
+    } catch (const AutomationError& error) {
+      err_->set(script_error(error));
+      return std::nullopt;
+    }
+  }
+  bool resumed_condition(const Expr& e) { return guarded_condition(e).value_or(true); }
+
   Flow select(const Stmt& s) {
     const Variant v = value_of(eval(*s.value));
     for (const CaseClause& c : s.cases) {
@@ -254,10 +271,20 @@ class Interpreter {
   }
 
   Flow for_loop(const Stmt& s) {
-    const Variant from = value_of(eval(*s.from));
-    const Variant to = value_of(eval(*s.to));
-    const Variant step = s.step ? value_of(eval(*s.step)) : Variant::i2(1);
-    if (from.is_null() || to.is_null() || step.is_null()) raise_error(kInvalidUseOfNull);
+    Variant from, to, step;
+    try {
+      from = value_of(eval(*s.from));
+      to = value_of(eval(*s.to));
+      step = s.step ? value_of(eval(*s.step)) : Variant::i2(1);
+      if (from.is_null() || to.is_null() || step.is_null()) raise_error(kInvalidUseOfNull);
+    } catch (const AutomationError& error) {
+      // Under On Error Resume Next the next statement is the body's first: it runs once, then Next
+      // finds no loop to go on with.
+      if (!frame_->resume_next) throw;
+      err_->set(script_error(error));
+      const Flow f = exec_block(s.body);
+      return f == Flow::ExitFor ? Flow::Normal : f;
+    }
     const double step_value = to_double(step);
     const double limit = to_double(to);
     assign(*s.target, from, false);
@@ -307,12 +334,17 @@ class Interpreter {
   Flow for_each_object(const Stmt& s, IDispatch* collection);
 
   Flow do_loop(const Stmt& s) {
+    auto ends = [&](bool failed_ends) {
+      if (!s.condition) return false;
+      const std::optional<bool> c = guarded_condition(*s.condition);
+      return c ? *c == s.until : failed_ends;
+    };
     for (;;) {
-      if (s.test_first && s.condition && condition(*s.condition) == s.until) break;
+      if (s.test_first && ends(false)) break;
       const Flow f = exec_block(s.body);
       if (f == Flow::ExitDo) break;
       if (f == Flow::ExitProc || f == Flow::ExitFor) return f;
-      if (!s.test_first && s.condition && condition(*s.condition) == s.until) break;
+      if (!s.test_first && ends(true)) break;
       tick();
     }
     return Flow::Normal;
@@ -333,6 +365,7 @@ class Interpreter {
     for (const DimItem& d : s.dims) {
       Variant* place = storage_of(*d.target);
       if (!place) raise_error(kTypeMismatch);
+      if (d.fixed) raise_error(kArrayFixedOrLocked);
       std::vector<ArrayBound> bounds = array_bounds(d.bounds);
       if (s.preserve && place->is_array() && place->as_array().dimensions() > 0) {
         try {
@@ -346,10 +379,15 @@ class Interpreter {
     }
   }
 
-  void erase(const Expr& target) {
-    Variant* place = storage_of(target);
+  // Erase empties the elements of an array declared with bounds and frees a dynamic one.
+  void erase(const Stmt& s) {
+    Variant* place = storage_of(*s.target);
     if (!place || !place->is_array()) raise_error(kTypeMismatch);
-    *place = Variant::with_type(VarType::ArrayOfVariant);
+    if (s.fixed_array) {
+      for (Variant& element : place->array_for_write().elements()) element = Variant();
+    } else {
+      *place = Variant::array(SafeArray::unallocated());
+    }
   }
 
   // --- expressions ------------------------------------------------------------------------------
@@ -656,11 +694,18 @@ class Interpreter {
       std::size_t mark;
       ~Release() { self.keep_alive_.resize(mark); }
     } release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
+    if (auto* inst = dynamic_cast<ClassInstance*>(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
+    return invoke_object(obj, member_id(obj, e), flags, args);
+  }
+
+  // The member id of `e.name` on `obj`: a class's member index + 1 (its private members only from
+  // inside), else what GetIDsOfNames says, kept on the node for the next object of the same type.
+  DispId member_id(IDispatch* obj, const Expr& e) {
     if (auto* inst = dynamic_cast<ClassInstance*>(obj)) {
       const std::int32_t m = inst->decl().find(e.name);
       if (m < 0 || (!inst->decl().members[static_cast<std::size_t>(m)].is_public && frame_->me != inst))
         raise_error(kObjectDoesNotSupportMember, error_text(kObjectDoesNotSupportMember) + u": '" + e.name + u"'");
-      return invoke_class_member(*inst, m, flags, args);
+      return m + 1;
     }
     const InterfaceDesc* desc = nullptr;
     if (obj->GetTypeInfo(0, &desc) != S_OK) desc = nullptr;
@@ -676,7 +721,7 @@ class Interpreter {
         e.cached_id = id;
       }
     }
-    return invoke_object(obj, id, flags, args);
+    return id;
   }
 
   Variant invoke_object(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args) {
@@ -689,9 +734,68 @@ class Interpreter {
       return invoke_class_member(*inst, id - 1, flags, args);
     }
     ComPtr<IDispatch> hold(obj);
-    Variant out = tavrelle::invoke(obj, id, flags, args);
+    Variant out;
+    try {
+      out = tavrelle::invoke(obj, id, flags, args);
+    } catch (const AutomationError& e) {
+      // `rs.Fields("x")`: a member without parameters, given arguments, passes them to the default
+      // member of the object it gives.
+      if (args.empty() || (flags & (kPropertyPut | kPropertyPutRef)) || e.number() != DISP_E_BADPARAMCOUNT) throw;
+      Variant holder = tavrelle::invoke(obj, id, kPropertyGet | kMethod, {});
+      if (!holder.is_object() || !holder.as_object()) throw;
+      out = invoke_object(holder.as_object(), DISPID_VALUE, flags, args);
+    }
     host_.check_limits();
     return out;
+  }
+
+  // `target(index) = value` on member `id` of `obj`. When the member takes no index, the value goes
+  // to the default member of the object the member gives (`Session.Contents("k") = v`,
+  // `obj.Items(k) = v`); when it takes the index but has no put, to the default member of the object
+  // it gives for that index (`rs("name") = v`).
+  void put_indexed(IDispatch* obj, DispId id, bool is_set, std::span<Variant> index, Variant value) {
+    const std::uint16_t put = is_set ? kPropertyPutRef : kPropertyPut;
+    std::vector<Variant> args(index.begin(), index.end());
+    args.push_back(value);
+    try {
+      invoke_object(obj, id, put, args);
+      return;
+    } catch (const AutomationError& e) {
+      if (index.empty() || !refuses_put(e.number())) throw;
+      if (Variant holder = object_or_empty(obj, id, {}); !holder.is_empty()) {
+        put_indexed(holder.as_object(), DISPID_VALUE, is_set, index, std::move(value));
+        return;
+      }
+      if (Variant holder = object_or_empty(obj, id, index); !holder.is_empty()) {
+        put_indexed(holder.as_object(), DISPID_VALUE, is_set, {}, std::move(value));
+        return;
+      }
+      throw;
+    }
+  }
+
+  // What a member refusing a put with these arguments raises.
+  static bool refuses_put(HResult hr) {
+    const int code = vbs_error_number(hr);
+    return code == kObjectDoesNotSupportMember || code == kWrongArgumentCount || code == kIllegalAssignment;
+  }
+
+  // The object member `id` gives for `args`; Empty when it gives none or refuses the arguments.
+  Variant object_or_empty(IDispatch* obj, DispId id, std::span<Variant> args) {
+    if (auto* inst = dynamic_cast<ClassInstance*>(obj)) {
+      // A class member is called only when it takes exactly these arguments: a Sub is no getter.
+      const std::int32_t m = id == DISPID_VALUE ? inst->decl().default_member : id - 1;
+      if (m < 0 || static_cast<std::size_t>(m) >= inst->decl().members.size()) return Variant();
+      const ClassMember& member = inst->decl().members[static_cast<std::size_t>(m)];
+      const Procedure* get = member.get ? member.get : member.method;
+      if (member.field < 0 && (!get || get->kind == ProcKind::Sub || get->params.size() != args.size())) return Variant();
+    }
+    try {
+      Variant out = invoke_object(obj, id, kPropertyGet | kMethod, args);
+      if (out.is_object() && out.as_object()) return out;
+    } catch (const AutomationError&) {
+    }
+    return Variant();
   }
 
   Variant call_builtin(const Builtin& b, std::span<Variant> args) {
@@ -771,7 +875,7 @@ class Interpreter {
 
   void init_array(Variant& place, const std::vector<ExprPtr>& bounds) {
     if (bounds.empty()) {
-      place = Variant::with_type(VarType::ArrayOfVariant);
+      place = Variant::array(SafeArray::unallocated());
       return;
     }
     place = Variant::array(SafeArray(array_bounds(bounds)));
@@ -878,15 +982,14 @@ class Interpreter {
         std::vector<Variant> args;
         if (callee.kind == ExprKind::Member) {
           IDispatch* obj = member_object(callee);
+          ComPtr<IDispatch> hold(obj);
           eval_args(target.args, args);
-          args.push_back(std::move(value));
-          invoke_member(obj, callee, is_set ? kPropertyPutRef : kPropertyPut, args);
+          put_indexed(obj, member_id(obj, callee), is_set, args, std::move(value));
           return;
         }
         if (callee.kind == ExprKind::Name && callee.res.scope == Scope::MemberProc) {
           eval_args(target.args, args);
-          args.push_back(std::move(value));
-          invoke_class_member(*frame_->me, callee.res.slot, is_set ? kPropertyPutRef : kPropertyPut, args);
+          put_indexed(frame_->me, callee.res.slot + 1, is_set, args, std::move(value));
           return;
         }
         Variant* place = callee.kind == ExprKind::Name ? storage_of(callee) : nullptr;
@@ -896,9 +999,9 @@ class Interpreter {
           place = &holder;
         }
         if (place->is_object()) {
+          ComPtr<IDispatch> hold(place->as_object());
           eval_args(target.args, args);
-          args.push_back(std::move(value));
-          invoke_object(place->as_object(), DISPID_VALUE, is_set ? kPropertyPutRef : kPropertyPut, args);
+          put_indexed(place->as_object(), DISPID_VALUE, is_set, args, std::move(value));
           return;
         }
         Variant* element = element_storage(target);
@@ -1024,6 +1127,8 @@ Variant Interpreter::invoke_class_member(ClassInstance& inst, std::int32_t index
   }
   if (m.method) {
     if (put) raise_error(kIllegalAssignment);
+    if (!args.empty() && m.method->params.empty() && m.method->kind == ProcKind::Function)
+      return index_result(call_procedure(*m.method, &inst, {}, true), flags, args);
     return call_procedure(*m.method, &inst, args, true);
   }
   if (put) {
@@ -1033,7 +1138,18 @@ Variant Interpreter::invoke_class_member(ClassInstance& inst, std::int32_t index
     return Variant();
   }
   if (!m.get) raise_error(kObjectDoesNotSupportMember);
+  if (!args.empty() && m.get->params.empty()) return index_result(call_procedure(*m.get, &inst, {}, true), flags, args);
   return call_procedure(*m.get, &inst, args, true);
+}
+
+// `x.Items(1)` where Items takes no parameters: the arguments go to what it gives, an object's default
+// member or an array's element.
+Variant Interpreter::index_result(Variant result, std::uint16_t flags, std::span<Variant> args) {
+  if (result.is_object()) return invoke_object(result.as_object(), DISPID_VALUE, flags, args);
+  if (!result.is_array()) raise_error(kWrongArgumentCount);
+  const Variant* element = result.as_array().at(indexes(args));
+  if (!element) raise_error(kSubscriptOutOfRange);
+  return *element;
 }
 
 HResult ProcedureRef::Invoke(DispId id, std::uint16_t, std::span<Variant> args, Variant* result, ExceptionInfo* excep,

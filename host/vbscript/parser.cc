@@ -551,10 +551,9 @@ class Parser {
     return s;
   }
 
+  // A bare Next: VBScript takes no counter after it ("Next i" is "Expected end of statement").
   void finish_next() {
     expect_word(u"Next", kExpectedNext);
-    if (is(Tok::Name) && !is(u"Else")) identifier();
-    // "Next j, i" closes two loops: not supported; a comma is a syntax error here.
     end_statement();
   }
 
@@ -669,6 +668,8 @@ class Parser {
     }
     auto s = make_stmt(StmtKind::Call, at);
     if (at_end_of_statement() || (in_single_line_if_ && is(u"Else"))) {
+      // `Foo(a, b)` as a statement: only Call takes a parenthesised list of arguments.
+      if (target->kind == ExprKind::Call && target->args.size() > 1) throw SyntaxError{kCannotUseParensCallingSub, at};
       // `Foo(a)` as a statement passes a by value, as `Foo (a)` does.
       if (target->kind == ExprKind::Call && target->args.size() == 1 && target->args[0]->kind != ExprKind::Missing) {
         auto paren = make(ExprKind::Paren, target->line);
@@ -679,13 +680,32 @@ class Parser {
       end_statement();
       return s;
     }
-    // Arguments without parentheses.
+    // Arguments without parentheses. `Foo (a, b)` is the parenthesised list again.
+    if (parenthesised_list_ends_statement()) throw SyntaxError{kCannotUseParensCallingSub, at};
     auto call = make(ExprKind::Call, at);
     call->left = std::move(target);
     argument_list(call->args, /*in_parens=*/false);
     s->target = std::move(call);
     end_statement();
     return s;
+  }
+
+  // True when the tokens ahead are `( a, b )` and the statement ends after the ')'.
+  bool parenthesised_list_ends_statement() const {
+    if (!is(Tok::LParen)) return false;
+    int depth = 0;
+    bool comma = false;
+    for (std::size_t k = 0;; ++k) {
+      const Token& t = peek(k);
+      if (t.kind == Tok::EndOfSource || t.kind == Tok::EndOfStatement) return false;
+      if (t.kind == Tok::LParen) ++depth;
+      if (t.kind == Tok::Comma && depth == 1) comma = true;
+      if (t.kind == Tok::RParen && --depth == 0) {
+        const Token& after = peek(k + 1);
+        return comma && (after.kind == Tok::EndOfStatement || after.kind == Tok::EndOfSource ||
+                         (in_single_line_if_ && after.kind == Tok::Name && same(after.text, u"Else")));
+      }
+    }
   }
 
   // --- expressions ------------------------------------------------------------------------------

@@ -126,6 +126,7 @@ struct DimItem {
   std::vector<ExprPtr> bounds;     // upper bounds; none for a scalar
   bool is_array = false;           // Dim a() is an array with no bounds yet
   ExprPtr value;                   // Const: the value
+  bool fixed = false;              // ReDim: the variable was declared with bounds (Dim a(3))
 };
 
 struct Stmt {
@@ -136,6 +137,7 @@ struct Stmt {
   bool until = false;     // Do: Until rather than While
   bool preserve = false;  // ReDim
   bool resume_next = false;  // OnError
+  bool fixed_array = false;  // Erase: the variable was declared with bounds, so it keeps them
   ExitKind exit_kind = ExitKind::Do;
   std::int32_t slot = -1;     // With: the frame or global slot holding the object; Write: literal index
   bool slot_is_global = false;

@@ -7,29 +7,8 @@
 namespace tavrelle::vbscript {
 namespace {
 
+using testing::expect_output;
 using testing::run_script;
-
-struct Case {
-  const char* what;
-  const char* source;
-  const char* want;
-};
-
-void expect_output(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    const testing::ScriptResult r = run_script(std::string(c.source));
-    if (r.syntax) {
-      ADD_FAILURE() << c.what << ": compile error " << r.syntax->code << " on line " << r.syntax->line;
-      continue;
-    }
-    if (r.failure) {
-      ADD_FAILURE() << c.what << ": run-time error " << hresult_text(r.failure->number) << " "
-                    << utf8(r.failure->description) << " on line " << r.failure->line;
-      continue;
-    }
-    EXPECT_EQ(utf8(r.output), c.want) << c.what;
-  }
-}
 
 TEST(VbscriptLanguage, Statements) {
   expect_output({
@@ -160,7 +139,7 @@ TEST(VbscriptLanguage, ArraysAndForEach) {
       {"keys and items are arrays", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nk = d.Keys : Response.Write IsArray(k) & UBound(d.Items) & k(0)", "True0a"},
       {"exit for inside for each", "For Each v In Array(1, 2, 3)\nIf v = 2 Then Exit For\nResponse.Write v\nNext", "1"},
       {"an object that is no collection", "On Error Resume Next\nFor Each v In Err\nNext\nResponse.Write Err.Number", "451"},
-      {"erase", "Dim a() : ReDim a(3) : Erase a : Response.Write UBound(a)", "-1"},
+      {"erase", "Dim a() : ReDim a(3) : Erase a : Response.Write IsArray(a) & TypeName(a)", "TrueVariant()"},
       {"is array", "Dim a(1) : Response.Write IsArray(a) & IsArray(1)", "TrueFalse"},
   });
 }

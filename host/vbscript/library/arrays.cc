@@ -20,10 +20,10 @@ const SafeArray& array_arg(const Args& a, std::size_t i) {
   return v.as_array();
 }
 
-// A one-dimensional array, as Join and Filter take.
+// A one-dimensional array, as Join and Filter take; one without bounds yet (Dim a()) is empty.
 const SafeArray& list_arg(const Args& a, std::size_t i) {
   const SafeArray& list = array_arg(a, i);
-  if (list.dimensions() != 1) raise_error(kTypeMismatch);
+  if (list.dimensions() > 1) raise_error(kTypeMismatch);
   return list;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The automation array: a block of variants with one to 60 dimensions, each with its own lower bound
+// The automation array: a block of variants with one to 60 dimensions (or none, before a first ReDim), each with its own lower bound
 // and element count. Elements are stored with the first index varying fastest, so a(0, 0), a(1, 0),
 // a(2, 0), a(0, 1), ... lie side by side, and growing the last dimension only adds at the end.
 //
@@ -33,6 +33,9 @@ class SafeArray {
   // One dimension, lower bound 0, holding `items`.
   // Example: SafeArray::vector({}) has upper_bound(1) == -1, as Array() has
   static SafeArray vector(std::vector<Variant> items);
+  // An array variable with no dimensions yet (VBScript's `Dim a()`, or a dynamic array after
+  // Erase): no element, and every dimension number is out of range.
+  static SafeArray unallocated() { return SafeArray(); }
 
   std::size_t dimensions() const { return bounds_.size(); }
   // Dimension numbers count from 1, as UBound(a, 2) does.

@@ -347,6 +347,13 @@ bool is_numeric(const Variant& v) {
   return v.is_string() && try_parse_number(v.as_string(), server_locale()).has_value();
 }
 
+std::optional<bool> boolean_text(StringView text) {
+  const StringView s = trim_blanks(text);
+  if (text::equal_case_blind(s, u"True") || text::equal_case_blind(s, u"#TRUE#")) return true;
+  if (text::equal_case_blind(s, u"False") || text::equal_case_blind(s, u"#FALSE#")) return false;
+  return std::nullopt;
+}
+
 Variant change_type(const Variant& v, VarType to) {
   if (to == VarType::Variant) return v.value();
   const bool to_array = (static_cast<std::uint16_t>(to) & static_cast<std::uint16_t>(VarType::Array)) != 0;
@@ -371,10 +378,8 @@ Variant change_type(const Variant& v, VarType to) {
     case VarType::Date: return Variant::date(to_date(v));
     case VarType::String: return Variant::string(text_of(v));
     case VarType::Bool:
-      if (v.is_string()) {
-        if (text::equal_case_blind(trim_blanks(v.as_string()), u"True")) return Variant::boolean(true);
-        if (text::equal_case_blind(trim_blanks(v.as_string()), u"False")) return Variant::boolean(false);
-      }
+      if (v.is_string())
+        if (const std::optional<bool> b = boolean_text(v.as_string())) return Variant::boolean(*b);
       return Variant::boolean(to_double(v) != 0);
     case VarType::Dispatch:
       if (v.is_object()) return v.value();

@@ -64,6 +64,10 @@ std::int64_t to_currency(const Variant& v);
 double integer_part(double value);
 
 bool is_null(const Variant& v);
+// Text that names a Boolean, as automation reads it: "True" or "False" in any case, or the
+// "#TRUE#" and "#FALSE#" that automation writes for Booleans in files; blanks around are ignored.
+// Example: boolean_text(u" true") == true; boolean_text(u"#FALSE#") == false; boolean_text(u"yes") is empty
+std::optional<bool> boolean_text(StringView text);
 // True for numbers, and for text that reads as a number.
 // Example: is_numeric(u"06"_v) == true; is_numeric(u" 6"_v) == true; is_numeric(u"6a"_v) == false
 bool is_numeric(const Variant& v);

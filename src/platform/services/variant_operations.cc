@@ -289,10 +289,8 @@ bool truth_of(const Variant& v) {
     case VarType::Null: return false;
     case VarType::Bool: return v.as_bool();
     case VarType::String: {
-      const String& s = v.as_string();
-      if (text::equal_case_blind(s, u"True")) return true;
-      if (text::equal_case_blind(s, u"False")) return false;
-      return text_as_number(s) != 0;
+      if (const std::optional<bool> b = boolean_text(v.as_string())) return *b;
+      return text_as_number(v.as_string()) != 0;
     }
     default: return operand_of(v).value != 0;
   }

@@ -1,0 +1,141 @@
+// The rules of single statements that pages trip over: parentheses on calls, what Next accepts,
+// Stop, the Err object as procedures and On Error statements leave it, where On Error Resume Next
+// goes on after a failing condition, and arrays declared with and without bounds.
+#include <gtest/gtest.h>
+
+#include "host/vbscript/errors.h"
+#include "script_host.h"
+
+namespace tavrelle::vbscript {
+namespace {
+
+using testing::expect_compile_errors;
+using testing::expect_output;
+using testing::expect_run_errors;
+
+constexpr char kTwo[] = "Sub Two(a, b)\nResponse.Write a & b\nEnd Sub\n";
+constexpr char kInc[] = "Sub Inc(n)\nn = n + 1\nEnd Sub\nx = 1\n";
+
+std::string with(const char* prefix, const char* rest) { return std::string(prefix) + rest; }
+
+TEST(VbscriptStatementRules, ParenthesesOnCalls) {
+  expect_compile_errors({
+      {"a parenthesised list on a Sub", with(kTwo, "Two(1, 2)").c_str(), kCannotUseParensCallingSub, 4},
+      {"with a blank before the list", with(kTwo, "Two (1, 2)").c_str(), kCannotUseParensCallingSub, 4},
+      {"on a method", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add(\"a\", 1)", kCannotUseParensCallingSub, 2},
+      {"in a one-line If", with(kTwo, "If True Then Two(1, 2)").c_str(), kCannotUseParensCallingSub, 4},
+  });
+  expect_output({
+      {"Call takes the list", with(kTwo, "Call Two(1, 2)").c_str(), "12"},
+      {"each argument in its own parentheses", with(kTwo, "Two (1), (2)").c_str(), "12"},
+      {"a first argument in parentheses", with(kTwo, "Two (1) + 1, 3").c_str(), "23"},
+      {"no arguments", "Sub S()\nResponse.Write \"s\"\nEnd Sub\nS()\nS\nCall S\nCall S()", "ssss"},
+      {"one argument in parentheses passes a copy", with(kInc, "Inc(x) : Response.Write x").c_str(), "1"},
+      {"with a blank too", with(kInc, "Inc (x) : Response.Write x").c_str(), "1"},
+      {"Call passes by reference", with(kInc, "Call Inc(x) : Response.Write x").c_str(), "2"},
+      {"Call with extra parentheses passes a copy", with(kInc, "Call Inc((x)) : Response.Write x").c_str(), "1"},
+      {"a function's value may be dropped", "Function F(a, b)\nResponse.Write a + b\nEnd Function\nF 1, 2\nCall F(3, 4)", "37"},
+  });
+}
+
+TEST(VbscriptStatementRules, NextTakesNoCounterAndStopDoesNothing) {
+  expect_compile_errors({
+      {"Next with its counter", "For i = 1 To 2\nx = i\nNext i", kExpectedEndOfStatement, 3},
+      {"Next closing two loops", "For i = 1 To 2\nFor j = 1 To 2\nNext j, i", kExpectedEndOfStatement, 3},
+      {"For Each with its variable", "For Each v In Array(1)\nNext v", kExpectedEndOfStatement, 2},
+      {"Next without For", "x = 1\nNext", kUnexpectedNext, 2},
+  });
+  expect_output({
+      {"Stop", "Response.Write 1\nStop\nResponse.Write 2", "12"},
+      {"Stop in a one-line If", "If True Then Stop : Response.Write 3", "3"},
+      {"nested loops each with its Next", "For i = 1 To 2\nFor j = 1 To 2\nResponse.Write i & j & \" \"\nNext\nNext", "11 12 21 22 "},
+  });
+}
+
+TEST(VbscriptStatementRules, ErrAsProceduresAndOnErrorLeaveIt) {
+  const char* fails = "Function Fails()\nOn Error Resume Next\nx = 1 / 0\nFails = Err.Number\nEnd Function\n";
+  const char* exits = "Sub Exits()\nOn Error Resume Next\nx = 1 / 0\nIf Err.Number <> 0 Then Exit Sub\nEnd Sub\n";
+  expect_output({
+      {"Err keeps an error past End Function", with(fails, "n = Fails()\nResponse.Write n & \" \" & Err.Number").c_str(), "11 11"},
+      {"Exit Sub clears Err", with(exits, "Exits\nResponse.Write \"[\" & Err.Number & \"]\"").c_str(), "[0]"},
+      {"Exit Function clears Err",
+       "Function F()\nOn Error Resume Next\nErr.Raise 5\nF = Err.Number\nExit Function\nEnd Function\nn = F()\nResponse.Write n & Err.Number", "50"},
+      {"Exit Property clears Err",
+       "Class C\nProperty Get P\nOn Error Resume Next\nErr.Raise 6\nP = Err.Number\nExit Property\nEnd Property\nEnd Class\n"
+       "Set o = New C\nn = o.P\nResponse.Write n & Err.Number", "60"},
+      {"On Error Resume Next clears Err", "On Error Resume Next\nErr.Raise 7\nOn Error Resume Next\nResponse.Write Err.Number", "0"},
+      {"On Error GoTo 0 clears Err", "On Error Resume Next\nErr.Raise 7\nOn Error GoTo 0\nResponse.Write Err.Number", "0"},
+      {"Err.Clear", "On Error Resume Next\nErr.Raise 7\nErr.Clear\nResponse.Write Err.Number & Err.Description", "0"},
+      {"a success does not clear Err", "On Error Resume Next\nErr.Raise 7\nx = 1\nResponse.Write Err.Number", "7"},
+      {"the mode belongs to its procedure: a callee without it stops at its error",
+       "Sub Inner()\nResponse.Write \"a\"\nErr.Raise 5\nResponse.Write \"never\"\nEnd Sub\n"
+       "Sub Outer()\nOn Error Resume Next\nInner\nResponse.Write \"b\" & Err.Number\nEnd Sub\nOuter\nResponse.Write \"c\"", "ab5c"},
+      {"a callee's mode ends with it",
+       "Sub Quiet()\nOn Error Resume Next\nx = 1 / 0\nEnd Sub\nQuiet\nResponse.Write Err.Number", "11"},
+      {"Err.Raise fills every field",
+       "On Error Resume Next\nErr.Raise 1001, \"Src\", \"Desc\"\nResponse.Write Err.Number & Err.Source & Err.Description", "1001SrcDesc"},
+      {"Err is the number by default", "On Error Resume Next\nErr.Raise 9\nResponse.Write Err & \" \" & (Err = 9)", "9 True"},
+      {"an error's source names the runtime",
+       "On Error Resume Next\nx = 1 / 0\nResponse.Write Err.Source", "VBScript runtime error"},
+  });
+  expect_run_errors({
+      {"the caller without the mode stops", "Sub Inner()\nx = 1 / 0\nEnd Sub\nInner\nResponse.Write 1", kDivisionByZero,
+       "Division by zero", 2},
+      {"after On Error GoTo 0 errors stop the page", "On Error Resume Next\nOn Error GoTo 0\nx = 1 / 0", kDivisionByZero, nullptr, 3},
+  });
+}
+
+TEST(VbscriptStatementRules, ResumeNextAfterAFailingCondition) {
+  expect_output({
+      {"into the If block", "On Error Resume Next\nIf 1 / 0 Then\nResponse.Write \"in\"\nElse\nResponse.Write \"else\"\nEnd If\nResponse.Write \".\"",
+       "in."},
+      {"into a one-line If", "On Error Resume Next\nIf 1 / 0 Then Response.Write \"in\"\nResponse.Write \".\"", "in."},
+      {"into an ElseIf block", "On Error Resume Next\nIf False Then\nElseIf 1 / 0 Then\nResponse.Write \"e\"\nEnd If", "e"},
+      {"into a For body once", "On Error Resume Next\nFor i = 1 To 1 / 0\nResponse.Write TypeName(i)\nNext\nResponse.Write \".\"", "Empty."},
+      {"into a Do While body", "On Error Resume Next\nn = 0\nDo While 1 / 0\nn = n + 1\nIf n = 3 Then Exit Do\nLoop\nResponse.Write n", "3"},
+      {"out of a loop whose Loop While fails", "On Error Resume Next\nDo\nn = n + 1\nLoop While 1 / 0\nResponse.Write n & Err.Number", "111"},
+  });
+}
+
+TEST(VbscriptStatementRules, ArraysWithAndWithoutBounds) {
+  expect_output({
+      {"an array without bounds yet", "Dim a()\nResponse.Write IsArray(a) & TypeName(a)", "TrueVariant()"},
+      {"ReDim gives it bounds", "Dim a()\nReDim a(2)\nResponse.Write UBound(a)", "2"},
+      {"Erase keeps a fixed array's bounds", "Dim a(2)\na(1) = 5\nErase a\nResponse.Write UBound(a) & \"[\" & a(1) & \"]\"", "2[]"},
+      {"Erase empties a fixed array of two dimensions", "Dim m(1, 2)\nm(1, 2) = 3\nErase m\nResponse.Write UBound(m, 2) & \"[\" & m(1, 2) & \"]\"", "2[]"},
+      {"ReDim after Erase", "ReDim a(3)\nErase a\nReDim a(1)\nResponse.Write UBound(a)", "1"},
+      {"ReDim Preserve grows the last dimension",
+       "ReDim m(1, 1)\nm(1, 1) = \"k\"\nReDim Preserve m(1, 4)\nResponse.Write UBound(m, 1) & UBound(m, 2) & m(1, 1)", "14k"},
+      {"ReDim Preserve shrinks it", "ReDim a(4)\na(1) = 1 : a(4) = 4\nReDim Preserve a(1)\nResponse.Write UBound(a) & a(1)", "11"},
+      {"ReDim declares under Option Explicit", "Option Explicit\nReDim a(2)\na(2) = \"z\"\nResponse.Write a(2)", "z"},
+      {"ReDim declares a local", "Option Explicit\nSub S()\nReDim b(1)\nb(1) = 4\nResponse.Write b(1)\nEnd Sub\nS", "4"},
+      {"Array() has upper bound -1", "Response.Write UBound(Array())", "-1"},
+      {"a copy of a fixed array may be resized", "Dim a(1)\nb = a\nReDim b(3)\nResponse.Write UBound(b) & UBound(a)", "31"},
+  });
+  expect_run_errors({
+      {"UBound of an array without bounds", "Dim a()\nx = UBound(a)", kSubscriptOutOfRange, "Subscript out of range", 2},
+      {"LBound too", "Dim a()\nx = LBound(a)", kSubscriptOutOfRange, nullptr, 2},
+      {"UBound after Erase of a dynamic array", "ReDim a(3)\nErase a\nx = UBound(a)", kSubscriptOutOfRange, nullptr, 3},
+      {"an element of an array without bounds", "Dim a()\nx = a(0)", kSubscriptOutOfRange, nullptr, 2},
+      {"ReDim of a fixed array", "Dim a(3)\nReDim a(5)", kArrayFixedOrLocked, "This array is fixed or temporarily locked", 2},
+      {"ReDim Preserve of a fixed array in a procedure", "Sub S()\nDim a(1)\nReDim Preserve a(2)\nEnd Sub\nS", kArrayFixedOrLocked, nullptr, 3},
+      {"ReDim Preserve changing a first dimension", "ReDim m(1, 1)\nReDim Preserve m(2, 1)", kSubscriptOutOfRange, nullptr, 2},
+      {"UBound past the dimensions", "Dim m(1, 1)\nx = UBound(m, 3)", kSubscriptOutOfRange, nullptr, 2},
+  });
+}
+
+TEST(VbscriptStatementRules, BooleanText) {
+  expect_output({
+      {"CBool of True and False in any case", "Response.Write CBool(\"true\") & CBool(\" FALSE \")", "TrueFalse"},
+      {"CBool of the file forms", "Response.Write CBool(\"#TRUE#\") & CBool(\"#FALSE#\") & CBool(\"#true#\")", "TrueFalseTrue"},
+      {"numbers as text", "Response.Write CBool(\"0\") & CBool(\"-1\") & CBool(\"2.5\")", "FalseTrueTrue"},
+      {"a condition reads the same texts", "If \"#TRUE#\" Then Response.Write \"y\"\nIf \"#FALSE#\" Then Response.Write \"?\" Else Response.Write \"n\"", "yn"},
+  });
+  expect_run_errors({
+      {"other text", "x = CBool(\"yes\")", kTypeMismatch, nullptr, 1},
+      {"Null", "x = CBool(Null)", kInvalidUseOfNull, nullptr, 1},
+  });
+}
+
+}  // namespace
+}  // namespace tavrelle::vbscript
