@@ -1,5 +1,6 @@
 // The object model of automation objects in scripts: each object is a Proxy over a native function
-// (its target), whose traps read, assign, test and call the object's members by name.
+// (its target), whose traps read, assign and test the object's members by name; the target answers
+// calls of the object itself.
 #include "host/jscript/object_proxy.h"
 
 #include <memory>
@@ -10,6 +11,9 @@
 #include "host/jscript/page_writers.h"
 #include "host/jscript/value_conversion.h"
 #include "platform/automation/late_bound.h"
+
+// Added to the engine's source (duktape_additions.cc.in): pushes an own data property's value.
+duk_bool_t tavrelle_push_own(duk_context* ctx, duk_idx_t idx, void* key);
 
 namespace tavrelle::jscript {
 
@@ -27,8 +31,10 @@ constexpr const char* kValueOfKey = "tavrelle.valueOf";
 
 // ---- keys ---------------------------------------------------------------------------------------
 
-// Pushes obj[key], the key being a string kept by the heap.
+// Pushes obj[key], the key being a string kept by the heap. The binding's own keys are own
+// properties of the objects it made, read straight from their property tables.
 bool get_by_key(duk_context* ctx, duk_idx_t obj, void* key) {
+  if (tavrelle_push_own(ctx, obj, key)) return true;
   obj = duk_normalize_index(ctx, obj);
   duk_push_heapptr(ctx, key);
   return duk_get_prop(ctx, obj);
@@ -93,11 +99,26 @@ struct DescriptionCache {
   struct NameKey {
     const InterfaceDesc* desc;
     std::string name;
-    bool operator==(const NameKey&) const = default;
+  };
+  // Looked up by a view of the name, so that a lookup copies nothing.
+  struct NameView {
+    const InterfaceDesc* desc;
+    std::string_view name;
   };
   struct NameHash {
-    std::size_t operator()(const NameKey& k) const {
-      return std::hash<const void*>()(k.desc) ^ std::hash<std::string>()(k.name);
+    using is_transparent = void;
+    std::size_t operator()(const NameView& k) const {
+      return std::hash<const void*>()(k.desc) ^ std::hash<std::string_view>()(k.name);
+    }
+    std::size_t operator()(const NameKey& k) const { return (*this)(NameView{k.desc, k.name}); }
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    static NameView view(const NameKey& k) { return {k.desc, k.name}; }
+    static NameView view(const NameView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return view(a).desc == view(b).desc && view(a).name == view(b).name;
     }
   };
   struct IdHash {
@@ -105,7 +126,7 @@ struct DescriptionCache {
       return std::hash<const void*>()(k.first) ^ (static_cast<std::size_t>(k.second) * 0x9E3779B97F4A7C15ull);
     }
   };
-  std::unordered_map<NameKey, DispId, NameHash> ids;
+  std::unordered_map<NameKey, DispId, NameHash, NameEqual> ids;
   std::unordered_map<std::pair<const InterfaceDesc*, DispId>, Member, IdHash> members;
 };
 thread_local DescriptionCache t_descriptions;
@@ -118,46 +139,76 @@ Member describe(const BoundObject& b, DispId id) {
 }
 
 // The member a script name means; id DISPID_UNKNOWN when the object does not know it.
-Member find_member(const BoundObject& b, const std::string& name) {
+Member find_member(const BoundObject& b, std::string_view name) {
   DispId id = DISPID_UNKNOWN;
   if (b.desc) {
-    auto [it, added] = t_descriptions.ids.try_emplace({b.desc, name}, DISPID_UNKNOWN);
-    if (added) it->second = b.desc->id_of(utf16(name));
+    auto it = t_descriptions.ids.find(DescriptionCache::NameView{b.desc, name});
+    if (it == t_descriptions.ids.end())
+      it = t_descriptions.ids.emplace(DescriptionCache::NameKey{b.desc, std::string(name)}, b.desc->id_of(utf16(name))).first;
     id = it->second;
   }
   if (id == DISPID_UNKNOWN && failed(b.obj->GetIDsOfNames(utf16(name), &id))) id = DISPID_UNKNOWN;
   return id == DISPID_UNKNOWN ? Member{} : describe(b, id);
 }
 
+// Variants built in place one after another: up to eight in the object itself, more on the heap.
+// Only those built are destroyed; they never move once built.
+class VariantList {
+ public:
+  explicit VariantList(std::size_t capacity)
+      : data_(capacity <= kInline ? reinterpret_cast<Variant*>(inline_) : std::allocator<Variant>().allocate(capacity)),
+        capacity_(capacity) {}
+  ~VariantList() {
+    for (std::size_t i = 0; i < size_; ++i) data_[i].~Variant();
+    if (capacity_ > kInline) std::allocator<Variant>().deallocate(data_, capacity_);
+  }
+  VariantList(const VariantList&) = delete;
+  VariantList& operator=(const VariantList&) = delete;
+
+  Variant& add(Variant v) { return *new (data_ + size_++) Variant(std::move(v)); }
+  std::span<Variant> items() { return {data_, size_}; }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
+  Variant* data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
 // Script arguments from `first` to the top, with ByRef holders passed by reference.
 struct CallArguments {
-  std::vector<Variant> values;
-  std::vector<Variant> held;                     // the holders' values, referred to from `values`
-  std::vector<std::pair<duk_idx_t, std::size_t>> holders;  // stack index, index into `held`
+  VariantList values;
+  VariantList held;  // the holders' values, referred to from `values`
+  std::vector<std::pair<duk_idx_t, Variant*>> holders;  // stack index, its value in `held`
 
-  CallArguments(duk_context* ctx, duk_idx_t first, duk_idx_t count) {
-    values.reserve(static_cast<std::size_t>(count));
-    held.reserve(static_cast<std::size_t>(count));  // never reallocates: `values` refers into it
-    duk_push_heapptr(ctx, heap_state(ctx).byref);
-    const duk_idx_t byref = duk_get_top_index(ctx);
+  CallArguments(duk_context* ctx, duk_idx_t first, duk_idx_t count)
+      : values(static_cast<std::size_t>(count)), held(static_cast<std::size_t>(count)) {
+    duk_idx_t byref = -1;  // the holder's constructor, pushed at the first object argument
     for (duk_idx_t i = first; i < first + count; ++i) {
-      if (duk_is_object(ctx, i) && duk_instanceof(ctx, i, byref)) {
-        duk_get_prop_string(ctx, i, "value");
-        held.push_back(to_variant(ctx, -1));
-        duk_pop(ctx);
-        holders.emplace_back(i, held.size() - 1);
-        values.push_back(Variant::ref(held.back()));
-      } else {
-        values.push_back(to_variant(ctx, i));
+      if (duk_is_object(ctx, i)) {
+        if (byref < 0) {
+          duk_push_heapptr(ctx, heap_state(ctx).byref);
+          byref = duk_get_top_index(ctx);
+        }
+        if (duk_instanceof(ctx, i, byref)) {
+          duk_get_prop_string(ctx, i, "value");
+          Variant& value = held.add(to_variant(ctx, -1));
+          duk_pop(ctx);
+          holders.emplace_back(i, &value);
+          values.add(Variant::ref(value));
+          continue;
+        }
       }
+      values.add(to_variant(ctx, i));
     }
-    duk_pop(ctx);
+    if (byref >= 0) duk_remove(ctx, byref);
   }
 
   // The members' outputs back into the holders.
   void write_back(duk_context* ctx) {
-    for (auto [idx, k] : holders) {
-      push_variant(ctx, held[k]);
+    for (auto [idx, value] : holders) {
+      push_variant(ctx, *value);
       duk_put_prop_string(ctx, idx, "value");
     }
   }
@@ -170,7 +221,8 @@ void call_and_push(duk_context* ctx, BoundObject& b, const Member& m, std::uint1
   check_stop(ctx);
   CallArguments args(ctx, first, count);
   Variant result;
-  const std::optional<CallFailure> failure = attempt([&] { result = invoke(b.obj.get(), m.id, flags, args.values); });
+  const std::optional<CallFailure> failure =
+      attempt([&] { result = invoke(b.obj.get(), m.id, flags, args.values.items()); });
   args.write_back(ctx);
   if (failure) raise(ctx, *failure);
   after_call(ctx);
@@ -227,7 +279,7 @@ duk_ret_t member_text(duk_context* ctx) {
 // Pushes the function for a member of the object at `target`, made once per object and page. The
 // function refers to its target (it may outlive the object's value), and the target not to it, so
 // that no cycle waits for the garbage collector; the page's keep array holds it until the page ends.
-void push_member_function(duk_context* ctx, duk_idx_t target, BoundObject& b, const std::string& name, const Member& m) {
+void push_member_function(duk_context* ctx, duk_idx_t target, BoundObject& b, std::string_view name, const Member& m) {
   HeapState& state = heap_state(ctx);
   const auto cache_key = std::make_pair(static_cast<void*>(&b), m.id);
   if (auto known = state.members.find(cache_key); known != state.members.end()) {
@@ -256,7 +308,7 @@ void push_member_function(duk_context* ctx, duk_idx_t target, BoundObject& b, co
 
 // Names the script machinery probes on any value; an object that lacks them answers undefined rather
 // than an error.
-bool is_probe_name(const std::string& name) {
+bool is_probe_name(std::string_view name) {
   static const char* const kProbes[] = {"toJSON", "then", "constructor", "inspect", "prototype",
                                         "length", "name", "caller", "arguments", "__proto__"};
   for (const char* p : kProbes)
@@ -270,7 +322,7 @@ bool is_probe_name(const std::string& name) {
 duk_ret_t trap_get(duk_context* ctx) {
   if (duk_is_symbol(ctx, 1)) return 0;
   BoundObject& b = live_bound(ctx, 0);
-  const std::string name = key_text(ctx, 1);
+  const std::string_view name = key_view(ctx, 1);
   const Member m = find_member(b, name);
   if (m.id == DISPID_UNKNOWN) {
     if (name == "toString") {
@@ -297,7 +349,7 @@ duk_ret_t trap_get(duk_context* ctx) {
 duk_ret_t trap_set(duk_context* ctx) {
   BoundObject& b = live_bound(ctx, 0);
   if (duk_is_symbol(ctx, 1)) raise(ctx, kNoSuchMember, u"", u"Object doesn't support this property or method");
-  const std::string name = key_text(ctx, 1);
+  const std::string_view name = key_view(ctx, 1);
   const Member m = find_member(b, name);
   if (m.id == DISPID_UNKNOWN)
     raise(ctx, kNoSuchMember, utf16(name), u"Object doesn't support this property or method: " + utf16(name));
@@ -314,25 +366,24 @@ duk_ret_t trap_has(duk_context* ctx) {
     return 1;
   }
   BoundObject& b = live_bound(ctx, 0);
-  duk_push_boolean(ctx, find_member(b, key_text(ctx, 1)).id != DISPID_UNKNOWN);
+  duk_push_boolean(ctx, find_member(b, key_view(ctx, 1)).id != DISPID_UNKNOWN);
   return 1;
 }
 
-// apply(target, this, args): the default member.
-duk_ret_t trap_apply(duk_context* ctx) {
-  BoundObject& b = live_bound(ctx, 0);
+// The Proxy's target, which answers calls of the object itself, `obj(args)`: the default member. The
+// handler has no apply trap, so a call reaches the target with its arguments as they were given.
+// `new obj()` makes a plain object, as a Proxy without a construct trap does.
+duk_ret_t default_member_call(duk_context* ctx) {
+  if (duk_is_constructor_call(ctx)) return 0;
+  const duk_idx_t count = duk_get_top(ctx);
+  duk_push_current_function(ctx);
+  BoundObject& b = live_bound(ctx, -1);
+  duk_pop(ctx);
   const Member m = describe(b, DISPID_VALUE);
-  const duk_idx_t first = duk_get_top(ctx);
-  const auto count = static_cast<duk_idx_t>(duk_get_length(ctx, 2));
-  for (duk_idx_t i = 0; i < count; ++i) duk_get_prop_index(ctx, 2, static_cast<duk_uarridx_t>(i));
-  const std::uint16_t flags = m.typed ? call_flags(m, count) : kMethod | kPropertyGet;
-  call_and_push(ctx, b, m, flags, first, count);
-  if (flags == kPropertyPut) duk_push_undefined(ctx);
-  return 1;
+  const std::uint16_t flags = call_flags(m, count);
+  call_and_push(ctx, b, m, flags, 0, count);
+  return flags == kPropertyPut ? 0 : 1;
 }
-
-// The Proxy's target is never called: the apply trap answers calls.
-duk_ret_t target_function(duk_context*) { return 0; }
 
 // Runs also when the heap is destroyed, outside any page: reads its key by name.
 duk_ret_t target_finalizer(duk_context* ctx) {
@@ -388,15 +439,14 @@ void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
   keep(state.key_target);
   duk_put_prop_string(ctx, stash, "tavrelle.keys");
 
-  duk_push_object(ctx);
+  // A bare handler: a trap it lacks is not looked for on Object.prototype, where a page could put one.
+  duk_push_bare_object(ctx);
   duk_push_c_function(ctx, trap_get, 3);
   duk_put_prop_string(ctx, -2, "get");
   duk_push_c_function(ctx, trap_set, 4);
   duk_put_prop_string(ctx, -2, "set");
   duk_push_c_function(ctx, trap_has, 2);
   duk_put_prop_string(ctx, -2, "has");
-  duk_push_c_function(ctx, trap_apply, 3);
-  duk_put_prop_string(ctx, -2, "apply");
   state.handler = duk_get_heapptr(ctx, -1);
   duk_put_prop_string(ctx, stash, kHandlerKey);
 
@@ -436,7 +486,7 @@ void push_object(duk_context* ctx, IDispatch* obj) {
 
   // The target and its finalizer first: a failed allocation (the page at its memory limit) then
   // leaves nothing behind, and from put_by_key on the finalizer owns the BoundObject.
-  duk_push_c_function(ctx, target_function, DUK_VARARGS);
+  duk_push_c_function(ctx, default_member_call, DUK_VARARGS);
   duk_push_c_function(ctx, target_finalizer, 1);
   duk_set_finalizer(ctx, -2);
   auto owned = std::make_unique<BoundObject>();

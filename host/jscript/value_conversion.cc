@@ -88,10 +88,10 @@ String get_string16(duk_context* ctx, duk_idx_t idx) {
   return p ? utf16_of_units(std::string_view(p, n)) : String();
 }
 
-std::string key_text(duk_context* ctx, duk_idx_t idx) {
+std::string_view key_view(duk_context* ctx, duk_idx_t idx) {
   duk_size_t n = 0;
   const char* p = duk_get_lstring(ctx, idx, &n);
-  return p ? std::string(p, n) : std::string();
+  return p ? std::string_view(p, n) : std::string_view();
 }
 
 // Pushes the value of `key` on the object at `obj` or its prototypes when it is a data property, and

@@ -5,6 +5,7 @@
 // VBArray (vbarray_enumerator.h) and come back as the same arrays. Other script objects go as their
 // text; a ByRef holder as its value.
 #include <string>
+#include <string_view>
 
 #include "host/jscript/script_binding.h"
 
@@ -24,7 +25,7 @@ String get_string16(duk_context* ctx, duk_idx_t idx);
 // returns true; pushes nothing otherwise. No script runs: getters are not called and Proxies are not
 // asked, except the engine's own getter of an error's `lineNumber`.
 bool push_plain_property(duk_context* ctx, duk_idx_t obj, const char* key);
-// A property key as the engine holds it.
-std::string key_text(duk_context* ctx, duk_idx_t idx);
+// A property key as the engine holds it; the view lasts while the key stays on the stack.
+std::string_view key_view(duk_context* ctx, duk_idx_t idx);
 
 }  // namespace tavrelle::jscript

@@ -270,6 +270,16 @@ TEST_F(ScriptEngineTest, CollectionsAnswerTheirDefaultMemberByCallAndArePutWithT
             u"seven,seven,1,true,false,SEVEN,true,undefined,-7ff5fe37");
 }
 
+// A call of the object itself reaches its default member however the page changed the built-ins: the
+// object's handler takes no trap from Object.prototype.
+TEST_F(ScriptEngineTest, CallsOfTheObjectItselfTakeNoTrapsFromThePage) {
+  EXPECT_EQ(written("<% Object.prototype.apply = function () { return 'hooked'; };\n"
+                    "Object.prototype.construct = function () { return {hooked: 1}; };\n"
+                    "Object.prototype.get = function () { return 'hooked'; };\n"
+                    "probe('k', 'own'); %><%= probe('k') %>,<%= probe.Name %>,<%= typeof new probe().hooked %>"),
+            u"own,probe,undefined");
+}
+
 TEST_F(ScriptEngineTest, PropertiesMethodsAndNamesAreToldApartByTheTypeDescription) {
   EXPECT_EQ(written("<%= probe.Name %>,<% probe.Name = 'renamed' %><%= probe.Name %>,<%= typeof probe.Echo %>,"
                     "<%= 'Name' in probe %>,<%= 'Nope' in probe %>,<%= probe.Self === probe %>,"
