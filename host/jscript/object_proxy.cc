@@ -11,6 +11,7 @@
 #include "host/jscript/page_writers.h"
 #include "host/jscript/value_conversion.h"
 #include "platform/automation/late_bound.h"
+#include "platform/binding/variant_buffer.h"
 
 // Added to the engine's source (duktape_additions.cc.in): pushes an own data property's value.
 duk_bool_t tavrelle_push_own(duk_context* ctx, duk_idx_t idx, void* key);
@@ -151,35 +152,10 @@ Member find_member(const BoundObject& b, std::string_view name) {
   return id == DISPID_UNKNOWN ? Member{} : describe(b, id);
 }
 
-// Variants built in place one after another: up to eight in the object itself, more on the heap.
-// Only those built are destroyed; they never move once built.
-class VariantList {
- public:
-  explicit VariantList(std::size_t capacity)
-      : data_(capacity <= kInline ? reinterpret_cast<Variant*>(inline_) : std::allocator<Variant>().allocate(capacity)),
-        capacity_(capacity) {}
-  ~VariantList() {
-    for (std::size_t i = 0; i < size_; ++i) data_[i].~Variant();
-    if (capacity_ > kInline) std::allocator<Variant>().deallocate(data_, capacity_);
-  }
-  VariantList(const VariantList&) = delete;
-  VariantList& operator=(const VariantList&) = delete;
-
-  Variant& add(Variant v) { return *new (data_ + size_++) Variant(std::move(v)); }
-  std::span<Variant> items() { return {data_, size_}; }
-
- private:
-  static constexpr std::size_t kInline = 8;
-  alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
-  Variant* data_;
-  std::size_t capacity_;
-  std::size_t size_ = 0;
-};
-
 // Script arguments from `first` to the top, with ByRef holders passed by reference.
 struct CallArguments {
-  VariantList values;
-  VariantList held;  // the holders' values, referred to from `values`
+  VariantBuffer values;
+  VariantBuffer held;  // the holders' values, referred to from `values`
   std::vector<std::pair<duk_idx_t, Variant*>> holders;  // stack index, its value in `held`
 
   CallArguments(duk_context* ctx, duk_idx_t first, duk_idx_t count)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/automation/error.h"
+#include "platform/binding/variant_buffer.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle {
@@ -32,38 +33,6 @@ Variant make_slot(const ParamDesc& p, Variant& arg) {
   if (p.type == VarType::Variant || arg.type() == p.type) return Variant::ref(arg.target());
   return change_type(arg.target(), p.type);
 }
-
-// Argument slots of one call: up to eight parameters and the result live on the stack. Each slot is
-// built in place from the value made for it, so a call moves no variant into its slots (a call is on
-// every hot path); only the slots built are destroyed.
-class SlotBuffer {
- public:
-  explicit SlotBuffer(std::size_t count)
-      : data_(count <= kInline ? reinterpret_cast<Variant*>(inline_)
-                               : std::allocator<Variant>().allocate(count)),
-        capacity_(count) {}
-  ~SlotBuffer() {
-    for (std::size_t i = 0; i < built_; ++i) data_[i].~Variant();
-    if (capacity_ > kInline) std::allocator<Variant>().deallocate(data_, capacity_);
-  }
-  SlotBuffer(const SlotBuffer&) = delete;
-  SlotBuffer& operator=(const SlotBuffer&) = delete;
-
-  // Builds the next slot from what `make` returns.
-  template <class Make>
-  void add(Make&& make) {
-    new (data_ + built_) Variant(make());
-    ++built_;
-  }
-  std::span<Variant> slots() { return {data_, built_}; }
-
- private:
-  static constexpr std::size_t kInline = 9;
-  alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
-  Variant* data_;
-  std::size_t capacity_;
-  std::size_t built_ = 0;
-};
 
 // A call with too many or too few arguments. The report names the member and the counts it takes, so
 // that "Wrong number of arguments" says which call was wrong and how.
@@ -98,19 +67,21 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
   if (args.size() > declared) return bad_param_count(*f, args.size(), excep);
 
   const bool has_result = f->result != VarType::Empty;
-  SlotBuffer buffer(declared + (has_result ? 1 : 0));
+  // Each slot is built in place from the value made for it, so a call moves no variant into its
+  // slots (a call is on every hot path).
+  VariantBuffer buffer(declared + (has_result ? 1 : 0));
 
   bool typed_ref_given = false;
   for (std::size_t i = 0; i < declared; ++i) {
     const ParamDesc& p = f->params[i];
     try {
       if (i < args.size()) {
-        buffer.add([&] { return make_slot(p, args[i]); });
+        buffer.add_made([&] { return make_slot(p, args[i]); });
         typed_ref_given |= p.by_ref && p.type != VarType::Variant && args[i].is_ref();
       } else if (p.optional) {
         // Defaults are texts; a variant parameter receives the text itself.
         const VarType default_type = p.type == VarType::Variant ? VarType::String : p.type;
-        buffer.add([&] { return p.has_default ? change_type(Variant::string(p.default_text), default_type) : Variant(); });
+        buffer.add_made([&] { return p.has_default ? change_type(Variant::string(p.default_text), default_type) : Variant(); });
       } else {
         return bad_param_count(*f, args.size(), excep);
       }
@@ -119,8 +90,8 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
       return e.number();
     }
   }
-  if (has_result) buffer.add([&] { return Variant::with_type(f->result); });
-  std::span<Variant> slots = buffer.slots();
+  if (has_result) buffer.add_made([&] { return Variant::with_type(f->result); });
+  std::span<Variant> slots = buffer.items();
 
   // Typed by-reference parameters get a converted copy; remember it to tell whether the member wrote.
   std::vector<std::pair<std::size_t, Variant>> typed_refs;
