@@ -26,6 +26,7 @@
 
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
+#include "host/objects/page_memory.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
@@ -126,7 +127,9 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
     return catch_at_boundary([&] {
       KeyValue k = key_value(key, mode_);
       if (auto it = index_.find(k); it != index_.end()) {
+        memory_.drop(it->second->item);
         it->second->item = item;
+        memory_.keep(it->second->item);
       } else {
         insert(std::move(k), key, item);
       }
@@ -167,12 +170,16 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
       auto it = index_.find(old_k);
       if (it == index_.end()) raise(CTL_E_ELEMENTNOTFOUND);
       if (new_k == old_k) {
+        memory_.drop(it->second->key);
         it->second->key = new_key.value();
+        memory_.keep(it->second->key);
         return;
       }
       if (index_.contains(new_k)) raise(CTL_E_KEYALREADYEXISTS);
       auto entry = it->second;
+      memory_.drop(entry->key);
       entry->key = new_key.value();
+      memory_.keep(entry->key);
       index_.erase(it);
       index_.emplace(std::move(new_k), entry);
     });
@@ -184,6 +191,8 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
     return catch_at_boundary([&] {
       auto it = index_.find(key_value(key, mode_));
       if (it == index_.end()) raise(CTL_E_ELEMENTNOTFOUND);
+      memory_.drop(it->second->key);
+      memory_.drop(it->second->item);
       entries_.erase(it->second);
       index_.erase(it);
     });
@@ -191,6 +200,7 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   HResult RemoveAll() override {
     index_.clear();
     entries_.clear();
+    memory_.clear();
     return S_OK;
   }
   HResult put_CompareMode(std::int32_t mode) override {
@@ -217,6 +227,8 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   void insert(KeyValue k, const Variant& key, const Variant& item) {
     entries_.push_back({key.value(), item.value()});
     index_.emplace(std::move(k), std::prev(entries_.end()));
+    memory_.keep(entries_.back().key);
+    memory_.keep(entries_.back().item);
   }
   std::vector<Variant> column(Variant Entry::*field) const {
     std::vector<Variant> values;
@@ -229,6 +241,7 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   Entries entries_;
   std::unordered_map<KeyValue, Entries::iterator, KeyValueHash> index_;
   std::int32_t mode_ = kBinaryCompare;
+  MemoryCharge memory_;  // the keys and items, charged to the page that made the collection
 };
 
 using K = MemberKind;

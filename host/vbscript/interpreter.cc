@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/objects/page_memory.h"
 #include "host/vbscript/class_instance.h"
 #include "host/vbscript/err_object.h"
 #include "host/vbscript/errors.h"
@@ -111,6 +112,8 @@ class Interpreter {
     if (--ticks_ > 0) return;
     ticks_ = kTickInterval;
     host_.check_limits();
+    // What host collections hold is known at once; the script's own values are counted now and then.
+    if (memory_ && memory_->used() + script_bytes_ > limits_.max_memory_bytes) memory_exceeded();
     if (++periods_ >= memory_period_) {
       periods_ = 0;
       count_memory();
@@ -122,26 +125,19 @@ class Interpreter {
   void count_memory() {
     std::size_t bytes = 0;
     std::size_t visited = 0;
-    auto add = [&](const Variant& v) { bytes += bytes_of(v, visited); };
+    auto add = [&](const Variant& v) {
+      bytes += host::bytes_held(v);
+      visited += 1 + (v.is_array() && !v.is_ref() ? v.as_array().size() : 0);
+    };
     for (const Variant& v : globals_) add(v);
     for (const Frame* f : frames_)
       if (f->proc)
         for (std::int32_t i = 0; i < f->proc->frame_size; ++i) add(f->slots[i]);
     for (ClassInstance* inst : instances_)
       for (const Variant& v : inst->fields()) add(v);
-    if (bytes > limits_.max_memory_bytes) memory_exceeded();
+    script_bytes_ = bytes;
+    if (bytes + (memory_ ? memory_->used() : 0) > limits_.max_memory_bytes) memory_exceeded();
     memory_period_ = 1 + visited / 65536;
-  }
-
-  static std::size_t bytes_of(const Variant& v, std::size_t& visited) {
-    ++visited;
-    if (v.is_ref()) return 0;
-    if (v.is_string()) return v.as_string().capacity() * sizeof(char16_t);
-    if (!v.is_array()) return 0;
-    const SafeArray& a = v.as_array();
-    std::size_t bytes = a.size() * sizeof(Variant);
-    for (const Variant& e : a.elements()) bytes += bytes_of(e, visited);
-    return bytes;
   }
 
   void check_string(const Variant& v) {
@@ -1048,6 +1044,8 @@ class Interpreter {
   Frame* frame_ = nullptr;
   std::vector<Frame*> frames_;  // every active frame, for the memory count
   std::unordered_set<ClassInstance*> instances_;
+  std::shared_ptr<host::PageMemory> memory_ = host::PageMemory::current();  // what host collections hold
+  std::size_t script_bytes_ = 0;   // what the script's own values held at the last count
   std::size_t memory_period_ = 1;  // periods of kTickInterval between two memory counts
   std::size_t periods_ = 0;
   std::size_t host_index_ = 0;
@@ -1170,6 +1168,8 @@ Variant run_member(Interpreter& run, ClassInstance& inst, std::int32_t member, s
 }
 
 std::optional<RunFailure> run_program(const CompiledProgram& program, ScriptHost& host, const RunLimits& limits) {
+  // Host collections the run fills charge this run's allowance, which its memory limit counts.
+  host::PageMemory::Scope memory(std::make_shared<host::PageMemory>());
   Interpreter run(program, host, limits);
   std::optional<RunFailure> failure;
   try {

@@ -257,11 +257,39 @@ TEST(VbscriptLanguage, LimitsStopTheRun) {
       {"growing array", "n = 0\nReDim a(0)\nDo\nn = n + 1000\nReDim Preserve a(n)\nLoop", vbs_error(kOutOfMemory)},
       {"huge array at once", "Dim a(100000, 100000)", vbs_error(kOutOfMemory)},
       {"many strings", "ReDim a(100000)\nFor i = 0 To 100000\na(i) = String(100, \"x\") & i\nNext", vbs_error(kOutOfMemory)},
+      {"filling a dictionary", "Set d = CreateObject(\"Scripting.Dictionary\")\nDo\ni = i + 1\nd(i) = String(100, \"x\")\nLoop",
+       vbs_error(kOutOfMemory)},
+      {"filling a dictionary's keys under On Error", "On Error Resume Next\nSet d = CreateObject(\"Scripting.Dictionary\")\n"
+       "Do\ni = i + 1\nd.Add String(50, \"k\") & i, Empty\nLoop", vbs_error(kOutOfMemory)},
+      {"dictionaries inside a dictionary", "Set d = CreateObject(\"Scripting.Dictionary\")\nDo\ni = i + 1\n"
+       "Set d(i) = CreateObject(\"Scripting.Dictionary\")\nd(i)(\"v\") = Space(200)\nLoop", vbs_error(kOutOfMemory)},
   };
   for (const auto& c : cases) {
     const testing::ScriptResult r = run_script(std::string(c.source), {}, tight);
     ASSERT_TRUE(r.failure.has_value()) << c.what;
     EXPECT_EQ(r.failure->number, c.number) << c.what << ": " << utf8(r.failure->description);
+  }
+}
+
+// What a dictionary no longer holds is no longer counted: items replaced, keys removed, collections
+// emptied or gone.
+TEST(VbscriptLanguage, MemoryAHostCollectionGivesBackIsNotCounted) {
+  testing::TestLimits tight;
+  tight.run.max_memory_bytes = 1 << 20;
+  const struct {
+    const char* what;
+    const char* source;
+  } cases[] = {
+      {"an item replaced", "Set d = CreateObject(\"Scripting.Dictionary\")\nFor i = 1 To 5000\nd(\"k\") = String(1000, \"x\")\nNext"},
+      {"a key renamed", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k0\", 1\n"
+       "For i = 1 To 5000\nd.Key(\"k\" & (i - 1)) = \"k\" & i & String(500, \"x\")\nd.Key(\"k\" & i & String(500, \"x\")) = \"k\" & i\nNext"},
+      {"keys removed", "Set d = CreateObject(\"Scripting.Dictionary\")\nFor i = 1 To 5000\nd.Add i, String(1000, \"x\")\nd.Remove i\nNext"},
+      {"RemoveAll", "Set d = CreateObject(\"Scripting.Dictionary\")\nFor i = 1 To 5000\nd(i) = String(1000, \"x\")\nIf i Mod 100 = 0 Then d.RemoveAll\nNext"},
+      {"collections let go", "For i = 1 To 5000\nSet d = CreateObject(\"Scripting.Dictionary\")\nd(1) = String(1000, \"x\")\nNext"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScriptResult r = run_script(std::string(c.source), {}, tight);
+    EXPECT_FALSE(r.failure.has_value()) << c.what << ": " << (r.failure ? utf8(r.failure->description) : "");
   }
 }
 
