@@ -32,13 +32,14 @@ constexpr const char* kValueOfKey = "tavrelle.valueOf";
 
 // ---- keys ---------------------------------------------------------------------------------------
 
-// Pushes obj[key], the key being a string kept by the heap. The binding's own keys are own
-// properties of the objects it made, read straight from their property tables.
+// Pushes obj[key] (undefined when absent), the key being one of the binding's own: an own data
+// property of the objects the binding made (or of a Proxy's target), read straight from the
+// property table. Scripts cannot name these keys, so no other object has them, not even through
+// its prototypes.
 bool get_by_key(duk_context* ctx, duk_idx_t obj, void* key) {
   if (tavrelle_push_own(ctx, obj, key)) return true;
-  obj = duk_normalize_index(ctx, obj);
-  duk_push_heapptr(ctx, key);
-  return duk_get_prop(ctx, obj);
+  duk_push_undefined(ctx);
+  return false;
 }
 
 // obj[key] = the value at the top (popped).
@@ -160,14 +161,10 @@ struct CallArguments {
 
   CallArguments(duk_context* ctx, duk_idx_t first, duk_idx_t count)
       : values(static_cast<std::size_t>(count)), held(static_cast<std::size_t>(count)) {
-    duk_idx_t byref = -1;  // the holder's constructor, pushed at the first object argument
+    void* const byref = heap_state(ctx).byref;
     for (duk_idx_t i = first; i < first + count; ++i) {
       if (duk_is_object(ctx, i)) {
-        if (byref < 0) {
-          duk_push_heapptr(ctx, heap_state(ctx).byref);
-          byref = duk_get_top_index(ctx);
-        }
-        if (duk_instanceof(ctx, i, byref)) {
+        if (is_instance(ctx, i, byref)) {
           duk_get_prop_string(ctx, i, "value");
           Variant& value = held.add(to_variant(ctx, -1));
           duk_pop(ctx);
@@ -178,7 +175,6 @@ struct CallArguments {
       }
       values.add(to_variant(ctx, i));
     }
-    if (byref >= 0) duk_remove(ctx, byref);
   }
 
   // The members' outputs back into the holders.

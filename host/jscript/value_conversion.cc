@@ -1,6 +1,7 @@
 // Script values and automation variants, both ways, and text between UTF-16 and the engine's form.
 #include "host/jscript/value_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,9 @@
 
 // The script's local-time offset (jscript_engine.cc), in seconds, at a time value.
 duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms);
+// Added to the engine's source (duktape_additions.cc.in): instanceof without calling the
+// constructor's @@hasInstance when it is the built-in one.
+duk_bool_t tavrelle_instanceof(duk_context* ctx, duk_idx_t idx, void* constructor);
 
 namespace tavrelle::jscript {
 
@@ -42,9 +46,7 @@ constexpr const char* kDateToStringKey = "tavrelle.Date.toString";
 // offset zero). Dates outside the years 100 to 9999 keep the engine's form.
 duk_ret_t date_to_string(duk_context* ctx) {
   duk_push_this(ctx);
-  duk_push_heapptr(ctx, heap_state(ctx).date);
-  if (!duk_instanceof(ctx, -2, -1)) return DUK_RET_TYPE_ERROR;
-  duk_pop(ctx);
+  if (!is_instance(ctx, -1, heap_state(ctx).date)) return DUK_RET_TYPE_ERROR;
   const double t = duk_to_number(ctx, -1);
   if (std::isnan(t)) {
     duk_push_string(ctx, "NaN");
@@ -85,7 +87,16 @@ void push_string16(duk_context* ctx, StringView s) {
 String get_string16(duk_context* ctx, duk_idx_t idx) {
   duk_size_t n = 0;
   const char* p = duk_get_lstring(ctx, idx, &n);
-  return p ? utf16_of_units(std::string_view(p, n)) : String();
+  if (!p) return String();
+  const std::string_view bytes(p, n);
+  // Most page text is ASCII: each byte is its unit.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return String(bytes.begin(), bytes.end());
+  return utf16_of_units(bytes);
+}
+
+bool is_instance(duk_context* ctx, duk_idx_t idx, void* constructor) {
+  return tavrelle_instanceof(ctx, idx, constructor) != 0;
 }
 
 std::string_view key_view(duk_context* ctx, duk_idx_t idx) {
@@ -226,10 +237,7 @@ Variant to_variant(duk_context* ctx, duk_idx_t idx) {
         return Variant::object(b->obj.get());
       }
       if (const Variant* v = automation_value_at(ctx, idx)) return *v;
-      duk_push_heapptr(ctx, heap_state(ctx).date);
-      const bool is_date = duk_instanceof(ctx, idx, -1);
-      duk_pop(ctx);
-      if (is_date) {
+      if (is_instance(ctx, idx, heap_state(ctx).date)) {
         // The fields the Date's getters show are its time value shifted by the local offset: that
         // instant on the automation date's time line is the date.
         duk_dup(ctx, idx);
@@ -244,10 +252,7 @@ Variant to_variant(duk_context* ctx, duk_idx_t idx) {
           raise(ctx, DISP_E_OVERFLOW, u"", u"Overflow: the Date lies outside the years 100 to 9999");
         return Variant::date(date);
       }
-      duk_push_heapptr(ctx, heap_state(ctx).byref);
-      const bool is_holder = duk_instanceof(ctx, idx, -1);
-      duk_pop(ctx);
-      if (is_holder) {
+      if (is_instance(ctx, idx, heap_state(ctx).byref)) {
         duk_get_prop_string(ctx, idx, "value");
         Variant v = to_variant(ctx, -1);
         duk_pop(ctx);

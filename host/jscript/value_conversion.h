@@ -25,6 +25,9 @@ String get_string16(duk_context* ctx, duk_idx_t idx);
 // returns true; pushes nothing otherwise. No script runs: getters are not called and Proxies are not
 // asked, except the engine's own getter of an error's `lineNumber`.
 bool push_plain_property(duk_context* ctx, duk_idx_t obj, const char* key);
+// `value instanceof constructor` for the value at `idx` and a constructor the binding keeps (its heap
+// pointer, as HeapState holds them).
+bool is_instance(duk_context* ctx, duk_idx_t idx, void* constructor);
 // A property key as the engine holds it; the view lasts while the key stays on the stack.
 std::string_view key_view(duk_context* ctx, duk_idx_t idx);
 
