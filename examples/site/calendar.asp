@@ -1,4 +1,4 @@
-<%@ LANGUAGE="JScript" %>
+<%@ LANGUAGE="JScript" ENABLESESSIONSTATE=False %>
 <% var language = "EN"; %>
 <!-- #include file="inc/site.inc" -->
 <!-- #include file="inc/calendar.inc" -->

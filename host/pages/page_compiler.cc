@@ -270,7 +270,8 @@ class Compiler {
     return named ? *named : languages_.default_language();
   }
 
-  // Checks the directive's attributes; returns the language its LANGUAGE attribute names, if it has one.
+  // Checks the directive's attributes and keeps ENABLESESSIONSTATE; returns the language its LANGUAGE
+  // attribute names, if it has one.
   const ScriptLanguage* directive(const Source& src, std::string_view body) {
     const ScriptLanguage* language = nullptr;
     // NAME=VALUE pairs; the value quoted with " or ', or bare up to a blank.
@@ -308,8 +309,18 @@ class Compiler {
           throw PageSyntaxError("The page language " + std::string(value) +
                                     " is not supported; pages are written in " + languages_.names(),
                                 src.here());
+      } else if (ascii_equal_case_blind(name, "ENABLESESSIONSTATE")) {
+        if (ascii_equal_case_blind(value, "True")) {
+          out_.session_state = true;
+        } else if (ascii_equal_case_blind(value, "False")) {
+          out_.session_state = false;
+        } else {
+          throw PageSyntaxError("The directive's ENABLESESSIONSTATE is " + std::string(value) +
+                                    "; it must be True or False",
+                                src.here());
+        }
       } else if (!ascii_equal_case_blind(name, "CODEPAGE") && !ascii_equal_case_blind(name, "LCID") &&
-                 !ascii_equal_case_blind(name, "ENABLESESSIONSTATE") && !ascii_equal_case_blind(name, "TRANSACTION")) {
+                 !ascii_equal_case_blind(name, "TRANSACTION")) {
         throw PageSyntaxError("The directive has an unknown attribute " + std::string(name), src.here());
       }
     }

@@ -2,7 +2,8 @@
 // The page compiler: turns a page in the classic page syntax into one program in the page's language.
 //
 //   <%@ LANGUAGE="JScript" %>          directive; only as the first code block of the page; without it
-//                                      the page is in the site's default language
+//                                      the page is in the site's default language; it may also say
+//                                      ENABLESESSIONSTATE=False (True or False, case-blind)
 //   <% statements %>                   code, run in page order
 //   <%= expression %>                  the expression's value written to the response
 //   <!-- #include file="x.inc" -->     the file's text, relative to the including file
@@ -43,6 +44,8 @@ struct CompiledPage {
   };
   std::vector<Origin> lines;         // origin of each line of `script`, [0] for line 1
   std::vector<FileStamp> sources;    // the page and every file it includes
+  // False when the directive says ENABLESESSIONSTATE=False: the page runs without a session.
+  bool session_state = true;
 
   // Where line `script_line` (1-based) of the program came from; the page's first line when unknown.
   SourcePosition origin(int script_line) const;

@@ -97,7 +97,7 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   RequestLocale locale;
   std::optional<SessionRun> session;
   if (site) session.emplace(*site, utf8(server_variable(request, u"HTTP_COOKIE")),
-                            same_blind(server_variable(request, u"HTTPS"), u"on"));
+                            same_blind(server_variable(request, u"HTTPS"), u"on"), page->session_state);
   host::InMemoryPage host_page(std::move(request), settings);
   PageScope scope;
   scope.objects = {{"Response", host_page.response()}, {"Request", host_page.request()}, {"Server", host_page.server()}};

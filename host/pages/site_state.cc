@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host/objects/session_cookie.h"
+#include "host/objects/unavailable_object.h"
 #include "host/pages/page_runner.h"
 #include "platform/automation/error.h"
 
@@ -150,8 +151,8 @@ std::size_t SiteState::end_expired_sessions(state::Clock::time_point now) {
   return ended;
 }
 
-SessionRun::SessionRun(SiteState& site, std::string cookies, bool secure)
-    : site_(site), cookies_(std::move(cookies)), secure_(secure) {}
+SessionRun::SessionRun(SiteState& site, std::string cookies, bool secure, bool with_session)
+    : site_(site), cookies_(std::move(cookies)), secure_(secure), with_session_(with_session) {}
 
 SessionRun::~SessionRun() {
   if (application_) application_->release();
@@ -163,6 +164,33 @@ SessionRun::~SessionRun() {
 
 std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimits& limits, const std::string& page_file,
                                                RequestLocale& locale) {
+  if (with_session_) {
+    if (auto f = begin_session(limits, page_file, locale)) return f;
+    session_object_ = host::new_session_object(session_);
+  } else {
+    session_object_ = host::new_unavailable_object(
+        E_FAIL, u"Session", u"The Session object is not available on a page that declares ENABLESESSIONSTATE=False");
+  }
+  application_ = std::make_shared<state::StoreApplication>(site_.options_.store, host::new_session_id(),
+                                                           limits.script_timeout,
+                                                           limits.script_timeout + std::chrono::seconds(5));
+  application_object_ = host::new_application_object(application_);
+  scope.objects.emplace_back("Session", session_object_.get());
+  scope.objects.emplace_back("Application", application_object_.get());
+
+  try {
+    if (auto f = site_.start_application(scope, limits)) return f;
+    if (is_new_) {
+      if (auto f = site_.global_asa_.run_event(kSessionOnStart, scope, limits)) return f;
+    }
+  } catch (const state::StoreUnavailable& e) {
+    return store_failure(e, page_file);
+  }
+  return std::nullopt;
+}
+
+std::optional<ScriptFailure> SessionRun::begin_session(const PageLimits& limits, const std::string& page_file,
+                                                       RequestLocale& locale) {
   state::StateStore& store = *site_.options_.store;
   std::optional<std::string> record;
   try {
@@ -206,22 +234,6 @@ std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimit
     }
   }
   session_->on_lcid([&locale](std::int32_t lcid) { locale.set_lcid(lcid); });
-  application_ = std::make_shared<state::StoreApplication>(site_.options_.store, host::new_session_id(),
-                                                           limits.script_timeout,
-                                                           limits.script_timeout + std::chrono::seconds(5));
-  session_object_ = host::new_session_object(session_);
-  application_object_ = host::new_application_object(application_);
-  scope.objects.emplace_back("Session", session_object_.get());
-  scope.objects.emplace_back("Application", application_object_.get());
-
-  try {
-    if (auto f = site_.start_application(scope, limits)) return f;
-    if (is_new_) {
-      if (auto f = site_.global_asa_.run_event(kSessionOnStart, scope, limits)) return f;
-    }
-  } catch (const state::StoreUnavailable& e) {
-    return store_failure(e, page_file);
-  }
   return std::nullopt;
 }
 

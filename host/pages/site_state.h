@@ -88,8 +88,11 @@ class SiteState {
 // that cannot be reached, or an event procedure that failed, as the page's failure.
 class SessionRun {
  public:
-  // `cookies`: the request's Cookie header; `secure`: the request came over HTTPS.
-  SessionRun(SiteState& site, std::string cookies, bool secure);
+  // `cookies`: the request's Cookie header; `secure`: the request came over HTTPS. Without
+  // `with_session` (a page that declares ENABLESESSIONSTATE=False) the page has Application but no
+  // session: none is looked up, held, started or saved, no cookie is set, and the page's Session
+  // fails when used.
+  SessionRun(SiteState& site, std::string cookies, bool secure, bool with_session = true);
   ~SessionRun();
   SessionRun(const SessionRun&) = delete;
   SessionRun& operator=(const SessionRun&) = delete;
@@ -103,9 +106,13 @@ class SessionRun {
                                       std::vector<std::pair<std::string, std::string>>& headers);
 
  private:
+  // Finds, holds or starts the request's session and sets `locale` to its LCID.
+  std::optional<ScriptFailure> begin_session(const PageLimits& limits, const std::string& page_file, RequestLocale& locale);
+
   SiteState& site_;
   std::string cookies_;
   bool secure_;
+  bool with_session_;
   std::string id_;
   bool is_new_ = false;
   std::shared_ptr<SiteState::HeldSession> held_;

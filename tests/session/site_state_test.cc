@@ -383,6 +383,57 @@ TEST_F(SiteStateTest, RequestsOfOneSessionRunOneAtATime) {
   EXPECT_EQ(body_of(get("append.asp", first.cookie)), "ooooo");
 }
 
+// A page that declares ENABLESESSIONSTATE=False has Application but no session: it looks none up,
+// starts none, sets no cookie, does not wait for the session's other requests, and its Session fails.
+TEST_F(SiteStateTest, APageWithoutSessionStateNeitherStartsNorWaitsForASession) {
+  test_site_.write("global.asa",
+                   "<SCRIPT LANGUAGE=\"JScript\" RUNAT=\"Server\">\n"
+                   "function Application_OnStart() { Application(\"started\", \"yes\"); }\n"
+                   "function Session_OnStart() { Application(\"sessions\", (Application(\"sessions\") || 0) + 1); }\n"
+                   "</SCRIPT>\n");
+  test_site_.write("off.asp", "<%@ LANGUAGE=\"JScript\" EnableSessionState=false %>"
+                              "<%= Application(\"started\") %>|<%= Application(\"sessions\") %>");
+  test_site_.write("release.asp", "<%@ ENABLESESSIONSTATE=False LANGUAGE=JScript %><% Application(\"go\", 1); %>done");
+  page("on.asp", "<% Session(\"x\", 1); %>");
+  // Loops until release.asp has run, so it ends only if release.asp did not wait for this session.
+  page("waits.asp", "<% Session(\"x\", 2); while (!Application(\"go\")) {} %>ran");
+  const Answer with_session = get("on.asp");
+  store_->looked_up.clear();
+  for (const std::string& cookie : {std::string(), with_session.cookie}) {
+    const Answer a = get("off.asp", cookie);
+    EXPECT_EQ(body_of(a), "yes|1");
+    for (const auto& [n, v] : a.out.headers) EXPECT_NE(n, "Set-Cookie") << v;
+  }
+  EXPECT_TRUE(store_->looked_up.empty()) << "looked up: " << store_->looked_up.front();
+
+  limits_.script_timeout = 5s;
+  std::thread held([&] { EXPECT_EQ(body_of(get("waits.asp", with_session.cookie)), "ran"); });
+  std::this_thread::sleep_for(50ms);  // lets waits.asp take the session first, most of the time
+  EXPECT_EQ(body_of(get("release.asp", with_session.cookie)), "done");
+  held.join();
+
+  struct Row {
+    const char* name;
+    const char* page;
+  };
+  const Row uses[] = {
+      {"JScript default member", "<%@ LANGUAGE=JScript ENABLESESSIONSTATE=False %><%= Session(\"x\") %>"},
+      {"JScript member", "<%@ LANGUAGE=JScript ENABLESESSIONSTATE=False %><%= Session.SessionID %>"},
+      {"VBScript default member", "<%@ ENABLESESSIONSTATE=False LANGUAGE=VBScript %><% Session(\"x\") = 1 %>"},
+      {"VBScript member", "<%@ ENABLESESSIONSTATE=False LANGUAGE=VBScript %><%= Session.Contents.Count %>"},
+  };
+  for (const Row& row : uses) {
+    test_site_.write("uses.asp", row.page);
+    const Answer a = get("uses.asp");
+    ASSERT_TRUE(a.out.failure) << row.name << ": " << a.out.body;
+    EXPECT_EQ(utf8(a.out.failure->source), "Session") << row.name;
+    EXPECT_NE(utf8(a.out.failure->description).find("not available on a page that declares ENABLESESSIONSTATE=False"),
+              std::string::npos)
+        << row.name << ": " << failure_report_line(*a.out.failure);
+    for (const auto& [n, v] : a.out.headers) EXPECT_NE(n, "Set-Cookie") << row.name;
+  }
+}
+
 TEST_F(SiteStateTest, BadCookiesStartANewSessionAndNeverReachTheStore) {
   page("p.asp", "<%= Session(\"x\") %><% Session(\"x\", 1); %>");
   const Answer good = get("p.asp");

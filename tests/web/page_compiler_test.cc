@@ -104,6 +104,7 @@ TEST_F(PageCompilerTest, FaultsAreRefusedWithTheirPlace) {
       {"directive after code", "<% x() %>\n<%@ LANGUAGE=\"JScript\" %>", "may only open the page", 2},
       {"other language", "<%@ LANGUAGE=\"PerlScript\" %>", "PerlScript is not supported", 1},
       {"unknown attribute", "<%@ LANGUAGE=JScript COLOUR=red %>", "unknown attribute COLOUR", 1},
+      {"session state neither true nor false", "<%@ ENABLESESSIONSTATE=No %>", "must be True or False", 1},
       {"empty expression", "\n\n<%= %>", "holds no expression", 3},
       {"missing include", "<!-- #include file=\"nothing.inc\" -->", "nothing.inc was not found", 1},
       {"include above the root", "\n<!-- #include file=\"../outside.inc\" -->", "outside the site root", 2},
@@ -157,6 +158,22 @@ TEST_F(PageCompilerTest, TheDirectiveAcceptsTheJScriptNamesAndTheHarmlessAttribu
   for (const char* page : {"<%@ LANGUAGE=\"JScript\" %>", "<%@ language='javascript' CODEPAGE=65001 %>",
                            "<%@LANGUAGE=JScript LCID=1036 ENABLESESSIONSTATE=False%>"})
     EXPECT_NO_THROW(compile("ok.asp", page)) << page;
+}
+
+TEST_F(PageCompilerTest, TheDirectiveSaysWhetherThePageHasASession) {
+  struct Row {
+    const char* page;
+    bool session_state;
+  };
+  const Row rows[] = {
+      {"no directive", true},
+      {"<%@ LANGUAGE=\"JScript\" %>", true},
+      {"<%@ LANGUAGE=\"JScript\" ENABLESESSIONSTATE=False %>", false},
+      {"<%@ enablesessionstate=\"false\" language=vbscript %>", false},
+      {"<%@ EnableSessionState='FALSE'%>", false},
+      {"<%@ ENABLESESSIONSTATE=True LANGUAGE=JScript %>", true},
+  };
+  for (const Row& row : rows) EXPECT_EQ(compile("p.asp", row.page).session_state, row.session_state) << row.page;
 }
 
 }  // namespace
