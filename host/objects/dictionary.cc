@@ -20,7 +20,6 @@
 // collection that holds items 0x800A0005 "Invalid procedure call or argument".
 #include <cmath>
 #include <functional>
-#include <list>
 #include <unordered_map>
 #include <vector>
 
@@ -118,6 +117,8 @@ KeyValue key_value(const Variant& key, std::int32_t mode) {
   return k;
 }
 
+// Entries are kept in a vector in the order their keys came. A small dictionary (the usual one) is
+// searched from end to end; past kIndexedFrom entries a hash index from key to position is kept too.
 class Dictionary final : public HostObject<Dictionary, IDictionary> {
  public:
   static const InterfaceDesc& interface_desc();
@@ -126,10 +127,10 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   HResult put_Item(const Variant& key, const Variant& item) override {
     return catch_at_boundary([&] {
       KeyValue k = key_value(key, mode_);
-      if (auto it = index_.find(k); it != index_.end()) {
-        memory_.drop(it->second->item);
-        it->second->item = item;
-        memory_.keep(it->second->item);
+      if (const std::size_t at = find(k); at != kAbsent) {
+        memory_.drop(entries_[at].item);
+        entries_[at].item = item;
+        memory_.keep(entries_[at].item);
       } else {
         insert(std::move(k), key, item);
       }
@@ -138,8 +139,8 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   HResult get_Item(const Variant& key, Variant* result) override {
     return catch_at_boundary([&] {
       KeyValue k = key_value(key, mode_);
-      if (auto it = index_.find(k); it != index_.end()) {
-        *result = it->second->item;
+      if (const std::size_t at = find(k); at != kAbsent) {
+        *result = entries_[at].item;
       } else {
         insert(std::move(k), key, Variant());
         *result = Variant();
@@ -149,7 +150,7 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   HResult Add(const Variant& key, const Variant& item) override {
     return catch_at_boundary([&] {
       KeyValue k = key_value(key, mode_);
-      if (index_.contains(k)) raise(CTL_E_KEYALREADYEXISTS);
+      if (find(k) != kAbsent) raise(CTL_E_KEYALREADYEXISTS);
       insert(std::move(k), key, item);
     });
   }
@@ -158,30 +159,31 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
     return S_OK;
   }
   HResult Exists(const Variant& key, Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::boolean(index_.contains(key_value(key, mode_))); });
+    return catch_at_boundary([&] { *result = Variant::boolean(find(key_value(key, mode_)) != kAbsent); });
   }
   HResult Items(Variant* result) override {
     return catch_at_boundary([&] { *result = list_of(&Entry::item); });
   }
   HResult put_Key(const Variant& key, const Variant& new_key) override {
     return catch_at_boundary([&] {
-      KeyValue old_k = key_value(key, mode_);
+      const std::size_t at = find(key_value(key, mode_));
+      if (at == kAbsent) raise(CTL_E_ELEMENTNOTFOUND);
       KeyValue new_k = key_value(new_key, mode_);
-      auto it = index_.find(old_k);
-      if (it == index_.end()) raise(CTL_E_ELEMENTNOTFOUND);
-      if (new_k == old_k) {
-        memory_.drop(it->second->key);
-        it->second->key = new_key.value();
-        memory_.keep(it->second->key);
+      if (new_k == entries_[at].k) {
+        memory_.drop(entries_[at].key);
+        entries_[at].key = new_key.value();
+        memory_.keep(entries_[at].key);
         return;
       }
-      if (index_.contains(new_k)) raise(CTL_E_KEYALREADYEXISTS);
-      auto entry = it->second;
-      memory_.drop(entry->key);
-      entry->key = new_key.value();
-      memory_.keep(entry->key);
-      index_.erase(it);
-      index_.emplace(std::move(new_k), entry);
+      if (find(new_k) != kAbsent) raise(CTL_E_KEYALREADYEXISTS);
+      if (indexed()) {
+        index_.erase(entries_[at].k);
+        index_.emplace(new_k, at);
+      }
+      entries_[at].k = std::move(new_k);
+      memory_.drop(entries_[at].key);
+      entries_[at].key = new_key.value();
+      memory_.keep(entries_[at].key);
     });
   }
   HResult Keys(Variant* result) override {
@@ -189,12 +191,14 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   }
   HResult Remove(const Variant& key) override {
     return catch_at_boundary([&] {
-      auto it = index_.find(key_value(key, mode_));
-      if (it == index_.end()) raise(CTL_E_ELEMENTNOTFOUND);
-      memory_.drop(it->second->key);
-      memory_.drop(it->second->item);
-      entries_.erase(it->second);
-      index_.erase(it);
+      const std::size_t at = find(key_value(key, mode_));
+      if (at == kAbsent) raise(CTL_E_ELEMENTNOTFOUND);
+      memory_.drop(entries_[at].key);
+      memory_.drop(entries_[at].item);
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+      index_.clear();
+      if (entries_.size() >= kIndexedFrom)
+        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].k, i);
     });
   }
   HResult RemoveAll() override {
@@ -219,14 +223,31 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
 
  private:
   struct Entry {
+    KeyValue k;   // what equality looks at
     Variant key;  // as it was given, so that Keys returns it with its own type
     Variant item;
   };
-  using Entries = std::list<Entry>;
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kIndexedFrom = 16;
 
+  bool indexed() const { return !index_.empty(); }
+
+  std::size_t find(const KeyValue& k) const {
+    if (indexed()) {
+      auto it = index_.find(k);
+      return it == index_.end() ? kAbsent : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].k == k) return i;
+    return kAbsent;
+  }
   void insert(KeyValue k, const Variant& key, const Variant& item) {
-    entries_.push_back({key.value(), item.value()});
-    index_.emplace(std::move(k), std::prev(entries_.end()));
+    entries_.push_back({std::move(k), key.value(), item.value()});
+    if (indexed()) {
+      index_.emplace(entries_.back().k, entries_.size() - 1);
+    } else if (entries_.size() == kIndexedFrom) {
+      for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].k, i);
+    }
     memory_.keep(entries_.back().key);
     memory_.keep(entries_.back().item);
   }
@@ -238,8 +259,8 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   }
   Variant list_of(Variant Entry::*field) const { return Variant::array(SafeArray::vector(column(field))); }
 
-  Entries entries_;
-  std::unordered_map<KeyValue, Entries::iterator, KeyValueHash> index_;
+  std::vector<Entry> entries_;
+  std::unordered_map<KeyValue, std::size_t, KeyValueHash> index_;  // empty below kIndexedFrom entries
   std::int32_t mode_ = kBinaryCompare;
   MemoryCharge memory_;  // the keys and items, charged to the page that made the collection
 };
