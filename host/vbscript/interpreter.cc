@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <exception>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -682,22 +683,29 @@ class Interpreter {
     return member.name;
   }
 
+  // The run's own class instance behind `obj`, or null. ClassInstance is final, so its dynamic type
+  // tells; that is a fraction of a dynamic_cast, and every call on an object asks.
+  static ClassInstance* own_instance(IDispatch* obj) {
+    return obj && typeid(*obj) == typeid(ClassInstance) ? static_cast<ClassInstance*>(obj) : nullptr;
+  }
+
   // Calls member `e.name` of `obj`; the member id is kept on the node for the next call on the same
   // kind of object.
+
   Variant invoke_member(IDispatch* obj, const Expr& e, std::uint16_t flags, std::span<Variant> args) {
     struct Release {
       Interpreter& self;
       std::size_t mark;
       ~Release() { self.keep_alive_.resize(mark); }
     } release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
-    if (auto* inst = dynamic_cast<ClassInstance*>(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
+    if (auto* inst = own_instance(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
     return invoke_object(obj, member_id(obj, e), flags, args);
   }
 
   // The member id of `e.name` on `obj`: a class's member index + 1 (its private members only from
   // inside), else what GetIDsOfNames says, kept on the node for the next object of the same type.
   DispId member_id(IDispatch* obj, const Expr& e) {
-    if (auto* inst = dynamic_cast<ClassInstance*>(obj)) {
+    if (auto* inst = own_instance(obj)) {
       const std::int32_t m = inst->decl().find(e.name);
       if (m < 0 || (!inst->decl().members[static_cast<std::size_t>(m)].is_public && frame_->me != inst))
         raise_error(kObjectDoesNotSupportMember, error_text(kObjectDoesNotSupportMember) + u": '" + e.name + u"'");
@@ -722,7 +730,7 @@ class Interpreter {
 
   Variant invoke_object(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args) {
     if (!obj) raise_error(kObjectVariableNotSet);
-    if (auto* inst = dynamic_cast<ClassInstance*>(obj)) {
+    if (auto* inst = own_instance(obj)) {
       if (id == DISPID_VALUE) {
         if (inst->decl().default_member < 0) raise_error(kObjectDoesNotSupportMember);
         return invoke_class_member(*inst, inst->decl().default_member, flags, args);
@@ -778,7 +786,7 @@ class Interpreter {
 
   // The object member `id` gives for `args`; Empty when it gives none or refuses the arguments.
   Variant object_or_empty(IDispatch* obj, DispId id, std::span<Variant> args) {
-    if (auto* inst = dynamic_cast<ClassInstance*>(obj)) {
+    if (auto* inst = own_instance(obj)) {
       // A class member is called only when it takes exactly these arguments: a Sub is no getter.
       const std::int32_t m = id == DISPID_VALUE ? inst->decl().default_member : id - 1;
       if (m < 0 || static_cast<std::size_t>(m) >= inst->decl().members.size()) return Variant();
