@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Load test of the page host: wrk holds 256 connections for 30 s on the calendar pop-up of the demo
-# site, then on a static file of the same site, then on nginx serving the calendar page's bytes as a
-# static file, in the same run. It reports the request rates, the errors seen, and the server's
-# resident memory before and after the long run on the page.
+# Load test of the page host: wrk holds 256 connections on each of these pages of the demo site, then
+# on a static file of the same site, then on nginx serving each page's bytes as a static file, in the
+# same run:
+#   calendar.asp       the calendar pop-up (JScript)
+#   vb/calendar.asp    the same pop-up in VBScript
+#   toolbox.asp        the NelvoDate toolbox (JScript)
+#   empty.asp          a page with no text and no code (added to a copy of the site)
+# It reports each page's request rate with its ratio to nginx's copy of its bytes, the errors seen,
+# and the server's resident memory before and after each page's run; memory must stay flat on the
+# pop-ups, which start no session.
 # Loopback only; every process it starts is stopped at the end. Not part of ctest.
 #
-#   bench/web/load.sh [DURATION_SECONDS]      (TAVRELLE_BIN overrides build/bin/tavrelle)
+#   bench/web/load.sh [DURATION_SECONDS]      (per page; TAVRELLE_BIN overrides build/bin/tavrelle;
+#                                              TAVRELLE_SERVE_ARGS adds options to serve, e.g. --threads 8)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,7 +20,7 @@ program=${TAVRELLE_BIN:-$root/build/bin/tavrelle}
 duration=${1:-30}
 connections=256
 threads=${WRK_THREADS:-8}
-page=calendar.asp
+pages=(calendar.asp vb/calendar.asp toolbox.asp empty.asp)
 static_file=css/site.css
 
 for tool in wrk nginx curl python3; do
@@ -46,21 +53,31 @@ run_wrk() {
   echo "$rate $errors"
 }
 
-# --- the page host --------------------------------------------------------------------------------
+# --- the page host ---------------------------------------------------------------------------------
+# A copy of the demo site with an empty page beside its own.
+cp -r "$root/examples/site" "$work/site"
+: >"$work/site/empty.asp"
 port=$(free_port)
+# shellcheck disable=SC2086 # TAVRELLE_SERVE_ARGS is a list of options
 LC_ALL=C TZ=UTC TAVRELLE_REGISTRY="$work/registry.reg" \
-  "$program" serve --root "$root/examples/site" --listen "127.0.0.1:$port" >"$work/serve.log" 2>&1 &
+  "$program" serve --root "$work/site" --listen "127.0.0.1:$port" ${TAVRELLE_SERVE_ARGS:-} >"$work/serve.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 50); do curl -fsS -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null && break; sleep 0.1; done
-curl -fsS -o "$work/www-$page.html" "http://127.0.0.1:$port/$page"
 
+declare -A rate errors rss_before rss_after bytes
+name_of() { tr '/.' '__' <<<"$1"; }
 echo "warming up the page host (5 s)..."
-run_wrk "http://127.0.0.1:$port/$page" 5 >/dev/null
-rss_before=$(rss_kib "$server_pid")
-echo "page host: $connections connections for ${duration} s on /$page..."
-read -r host_rate host_errors < <(run_wrk "http://127.0.0.1:$port/$page" "$duration")
-cp "$work/last-wrk.txt" "$work/host-wrk.txt"
-rss_after=$(rss_kib "$server_pid")
+run_wrk "http://127.0.0.1:$port/${pages[0]}" 5 >/dev/null
+for page in "${pages[@]}"; do
+  n=$(name_of "$page")
+  curl -fsS -o "$work/www-$n.html" "http://127.0.0.1:$port/$page"
+  bytes[$n]=$(wc -c <"$work/www-$n.html")
+  rss_before[$n]=$(rss_kib "$server_pid")
+  echo "page host: $connections connections for ${duration} s on /$page..."
+  read -r "rate[$n]" "errors[$n]" < <(run_wrk "http://127.0.0.1:$port/$page" "$duration")
+  cp "$work/last-wrk.txt" "$work/host-$n-wrk.txt"
+  rss_after[$n]=$(rss_kib "$server_pid")
+done
 echo "page host: $connections connections for ${duration} s on the static file /$static_file..."
 read -r static_rate static_errors < <(run_wrk "http://127.0.0.1:$port/$static_file" "$duration")
 cp "$work/last-wrk.txt" "$work/static-wrk.txt"
@@ -71,10 +88,10 @@ server_pid=""
 # --- nginx with the same bytes --------------------------------------------------------------------
 nginx_port=$(free_port)
 mkdir -p "$work/www" "$work/nginx-temp"
-cp "$work/www-$page.html" "$work/www/calendar.html"
-# nginx's workers run as an unprivileged user: they must be able to read the copy.
+for page in "${pages[@]}"; do cp "$work/www-$(name_of "$page").html" "$work/www/"; done
+# nginx's workers run as an unprivileged user: they must be able to read the copies.
 chmod 755 "$work" "$work/www"
-chmod 644 "$work/www/calendar.html"
+chmod 644 "$work"/www/*.html
 cat >"$work/nginx.conf" <<CONF
 worker_processes auto;
 pid $work/nginx.pid;
@@ -97,31 +114,50 @@ http {
 CONF
 nginx -c "$work/nginx.conf" -p "$work" -e "$work/nginx-error.log"
 nginx_started=1
-for _ in $(seq 1 50); do curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/calendar.html" 2>/dev/null && break; sleep 0.1; done
-echo "nginx: $connections connections for ${duration} s on the same bytes as a static file..."
-read -r nginx_rate nginx_errors < <(run_wrk "http://127.0.0.1:$nginx_port/calendar.html" "$duration")
-cp "$work/last-wrk.txt" "$work/nginx-wrk.txt"
+first=$(name_of "${pages[0]}")
+for _ in $(seq 1 50); do curl -fsS -o /dev/null "http://127.0.0.1:$nginx_port/www-$first.html" 2>/dev/null && break; sleep 0.1; done
+declare -A nginx_rate nginx_errors
+for page in "${pages[@]}"; do
+  n=$(name_of "$page")
+  echo "nginx: $connections connections for ${duration} s on the bytes of /$page as a static file..."
+  read -r "nginx_rate[$n]" "nginx_errors[$n]" < <(run_wrk "http://127.0.0.1:$nginx_port/www-$n.html" "$duration")
+  cp "$work/last-wrk.txt" "$work/nginx-$n-wrk.txt"
+done
 
 # --- report ---------------------------------------------------------------------------------------
 echo
-echo "== page host (tavrelle serve, /$page, $(wc -c <"$work/www-$page.html") bytes) =="
-grep -E "Latency|Requests/sec|Socket errors|Non-2xx|50%|99%" "$work/host-wrk.txt" || true
+for page in "${pages[@]}"; do
+  n=$(name_of "$page")
+  echo "== page host (tavrelle serve, /$page, ${bytes[$n]} bytes) =="
+  grep -E "Latency|Requests/sec|Socket errors|Non-2xx|50%|99%" "$work/host-$n-wrk.txt" || true
+  echo "== nginx (static copy of /$page) =="
+  grep -E "Latency|Requests/sec|Socket errors|Non-2xx|50%|99%" "$work/nginx-$n-wrk.txt" || true
+done
 echo "== page host (tavrelle serve, static file /$static_file) =="
 grep -E "Latency|Requests/sec|Socket errors|Non-2xx|50%|99%" "$work/static-wrk.txt" || true
-echo "== nginx (static copy) =="
-grep -E "Latency|Requests/sec|Socket errors|Non-2xx|50%|99%" "$work/nginx-wrk.txt" || true
 echo
-python3 - "$host_rate" "$nginx_rate" "$host_errors" "$nginx_errors" "$rss_before" "$rss_after" "$static_rate" "$static_errors" <<'PY'
+rows=""
+for page in "${pages[@]}"; do
+  n=$(name_of "$page")
+  rows+="$page ${rate[$n]} ${nginx_rate[$n]} ${errors[$n]} ${nginx_errors[$n]} ${rss_before[$n]} ${rss_after[$n]};"
+done
+python3 - "$rows" "$static_rate" "$static_errors" "${nginx_rate[$first]}" <<'PY'
 import sys
-host, nginx, host_err, nginx_err, before, after, static, static_err = sys.argv[1:]
-host, nginx, before, after, static = float(host), float(nginx), int(before), int(after), float(static)
-print(f"requests per second: page host {host:.0f}, nginx {nginx:.0f}, ratio {host / nginx:.2f} (aim: 0.50 or more)")
-print(f"requests per second on a static file: page host {static:.0f}, ratio to nginx {static / nginx:.2f}")
-print(f"errors: page host {host_err} (static file {static_err}), nginx {nginx_err}")
-growth = (after - before) / before if before else 0
-print(f"page host resident memory: {before / 1024:.1f} MiB before, {after / 1024:.1f} MiB after ({growth:+.1%})")
-flat = after <= before * 1.10 + 4096
-ok = int(host_err) == 0 and int(static_err) == 0 and flat
-print("result:", "no errors, flat memory" if ok else "FAILED (errors or memory growth)")
+rows, static, static_err, nginx_first = sys.argv[1:]
+ok = int(static_err) == 0
+print(f"{'page':18} {'host req/s':>11} {'nginx req/s':>12} {'ratio':>6} {'errors':>7} {'memory MiB before -> after':>28}")
+for row in filter(None, rows.split(";")):
+    page, host, nginx, host_err, nginx_err, before, after = row.split()
+    host, nginx, before, after = float(host), float(nginx), int(before), int(after)
+    growth = (after - before) / before if before else 0
+    flat = after <= before * 1.10 + 4096
+    pop_up = page.endswith("calendar.asp")  # these start no session: their memory must stay flat
+    ok = ok and int(host_err) == 0 and (flat or not pop_up)
+    print(f"{page:18} {host:11.0f} {nginx:12.0f} {host / nginx:6.2f} {host_err:>7} "
+          f"{before / 1024:12.1f} -> {after / 1024:.1f} ({growth:+.1%}){'' if flat or not pop_up else ' GREW'}")
+print(f"static file /css/site.css: page host {float(static):.0f} req/s, ratio to nginx on the pop-up's bytes "
+      f"{float(static) / float(nginx_first):.2f}, errors {static_err}")
+print("aim: the calendar pop-up at 0.50 of nginx or more")
+print("result:", "no errors, flat memory on the pop-ups" if ok else "FAILED (errors or memory growth)")
 sys.exit(0 if ok else 1)
 PY
