@@ -2,6 +2,8 @@
 // server sends before the body. Header texts with line breaks or other control characters are refused
 // (invalid argument), so that no page value can add a header line of its own; so are redirects to
 // anything but http, https and relative addresses.
+#include <algorithm>
+
 #include "host/objects/internal/cookies.h"
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
@@ -71,10 +73,10 @@ class Response final : public HostObject<Response, IResponse> {
   HResult Write(const Variant& text) override {
     return catch_at_boundary([&] {
       if (text.is_string()) {
-        if (!state_->ended) state_->body += text.as_string();
+        if (!state_->ended) append_body(text.as_string());
       } else {
         String piece = to_text(text);
-        if (!state_->ended) state_->body += piece;
+        if (!state_->ended) append_body(piece);
       }
       if (state_->ended) return;
       ++state_->write_count;
@@ -133,6 +135,15 @@ class Response final : public HostObject<Response, IResponse> {
   }
 
  private:
+  // A page of some size is written in a few hundred pieces: the body starts with room for a page's
+  // worth (16 K units), so that it is not moved again at every doubling on the way there.
+  void append_body(StringView piece) {
+    constexpr std::size_t kFirstRoom = 16 * 1024;
+    String& body = state_->body;
+    if (body.capacity() < kFirstRoom && body.size() + piece.size() > body.capacity())
+      body.reserve(std::max(kFirstRoom, body.size() + piece.size()));
+    body += piece;
+  }
   std::shared_ptr<ResponseState> state_;
 };
 
