@@ -50,6 +50,7 @@ Options:
   --listen ADDR:PORT         where to listen (default 127.0.0.1:8080; [::1]:8080 for IPv6;
                              port 0 takes a free one)
   --threads N                worker threads (default: twice the processors, at least 4)
+  --io-threads N             event-loop threads (default: half the processors, 1 to 8)
   --script-timeout SECONDS   run time of a page before it is stopped and answered 500 (default 10)
   --request-timeout SECONDS  time a client has to send a whole request, else 408 (default 10)
   --keep-alive-timeout SECONDS
@@ -220,6 +221,8 @@ ServeOptions parse_serve(const std::vector<std::string>& args) {
       parse_listen(v, s);
     } else if (r.take("--threads", v)) {
       s.threads = static_cast<unsigned>(std::min<std::size_t>(parse_count("--threads", v), 4096));
+    } else if (r.take("--io-threads", v)) {
+      s.io_threads = static_cast<unsigned>(std::min<std::size_t>(parse_count("--io-threads", v), 256));
     } else if (r.take("--script-timeout", v)) {
       s.page.script_timeout = parse_seconds("--script-timeout", v);
     } else if (r.take("--request-timeout", v)) {
