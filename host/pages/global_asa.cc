@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 #include <sstream>
 
 #include "platform/automation/error.h"
@@ -103,8 +104,24 @@ std::vector<ServerScriptBlock> parse_global_asa(std::string_view text, const std
   return blocks;
 }
 
-GlobalAsa::GlobalAsa(std::filesystem::path site_root, std::shared_ptr<const ScriptLanguages> languages)
-    : file_(std::move(site_root) / "global.asa"), languages_(std::move(languages)) {}
+std::vector<std::string> server_objects_of_global_asa(std::string_view text) {
+  std::vector<std::string> objects;
+  std::size_t at = 0;
+  while ((at = find_blind(text, "<object", at)) != std::string_view::npos) {
+    const std::size_t tag_end = text.find('>', at);
+    const std::string_view tag = text.substr(at + 1, tag_end == std::string_view::npos ? std::string_view::npos
+                                                                                       : tag_end - at - 1);
+    const auto runat = attribute(tag, "runat");
+    if (runat && same_blind(*runat, "server"))
+      objects.push_back("line " + std::to_string(line_at(text, at)) + ": ID " + attribute(tag, "id").value_or("(none)"));
+    at += 7;
+  }
+  return objects;
+}
+
+GlobalAsa::GlobalAsa(std::filesystem::path site_root, std::shared_ptr<const ScriptLanguages> languages,
+                     std::function<void(const std::string&)> log)
+    : file_(std::move(site_root) / "global.asa"), languages_(std::move(languages)), log_(std::move(log)) {}
 
 std::shared_ptr<const GlobalAsa::Programs> GlobalAsa::programs(std::optional<ScriptFailure>& failure) {
   const FileStamp now = stamp_of(file_);
@@ -119,6 +136,9 @@ std::shared_ptr<const GlobalAsa::Programs> GlobalAsa::programs(std::optional<Scr
     std::ifstream in(file_, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
+    if (log_)
+      for (const std::string& object : server_objects_of_global_asa(text.str()))
+        log_("tavrelle: /global.asa " + object + ": a server <OBJECT> makes no object here; pages that use it fail");
     try {
       for (const ServerScriptBlock& block : parse_global_asa(text.str(), kVirtualPath, *languages_))
         for (std::string_view event : kEvents) (*made)[std::string(event)].push_back(event_program(block, event));

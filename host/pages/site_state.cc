@@ -44,7 +44,8 @@ struct SiteState::HeldSession {
 };
 
 SiteState::SiteState(SiteStateOptions options)
-    : options_(std::move(options)), global_asa_(options_.root, options_.languages) {}
+    : options_(std::move(options)),
+      global_asa_(options_.root, options_.languages, [this](const std::string& line) { log(line); }) {}
 
 SiteState::~SiteState() {
   {

@@ -180,7 +180,7 @@ TEST_F(SiteStateTest, AnLcidNoLocaleAnswersToIsRefused) {
 
 // What a site moved unchanged relies on: SessionID a Long of its own (not the cookie's secret),
 // the same for the session's life and another for each session; StaticObjects present and empty;
-// missing names Empty; Contents.Remove and RemoveAll on both objects.
+// missing names Empty; Contents.Remove and RemoveAll on both objects; For Each over the names.
 TEST_F(SiteStateTest, SessionAndApplicationBehaveAsClassicPagesExpect) {
   test_site_.write("id.asp", "<%= TypeName(Session.SessionID) & \" \" & Session.SessionID %>");
   test_site_.write("objects.asp",
@@ -191,7 +191,9 @@ TEST_F(SiteStateTest, SessionAndApplicationBehaveAsClassicPagesExpect) {
                    "Application.Contents.Remove \"b\"\n"
                    "Response.Write Application.Contents.Count & Application.Contents.Key(2) & \"|\"\n"
                    "Application.Contents.RemoveAll\n"
-                   "Response.Write Application.Contents.Count & \"|\" & IsEmpty(Application(\"A\"))\n%>");
+                   "Response.Write Application.Contents.Count & \"|\" & IsEmpty(Application(\"A\")) & \"|\"\n"
+                   "Session(\"p\") = 1 : Session(\"Q\") = Array(2, 3)\n"
+                   "For Each k In Session.Contents : Response.Write k : Next\n%>");
   Answer first = get("id.asp");
   const std::string id = body_of(first);
   ASSERT_TRUE(id.starts_with("Long ")) << id;
@@ -200,7 +202,7 @@ TEST_F(SiteStateTest, SessionAndApplicationBehaveAsClassicPagesExpect) {
   const std::string other = body_of(get("id.asp"));
   EXPECT_NE(other, id);
   EXPECT_TRUE(other.starts_with("Long ")) << other;
-  EXPECT_EQ(body_of(get("objects.asp")), "000|TrueTrue|2c|0|True");
+  EXPECT_EQ(body_of(get("objects.asp")), "000|TrueTrue|2c|0|True|pQ");
 }
 
 TEST_F(SiteStateTest, TheCookieIsSecureOnlyOverHttps) {
@@ -271,6 +273,8 @@ TEST_F(SiteStateTest, GlobalAsaStartsTheApplicationOnceAndEachSession) {
   EXPECT_EQ(body_of(a), "1/1/off");
   EXPECT_EQ(body_of(get("p.asp", a.cookie)), "1/1/off");
   EXPECT_EQ(body_of(get("p.asp")), "1/2/off");
+  std::lock_guard lock(log_mutex_);
+  EXPECT_NE(log_.find("/global.asa line 1: ID x: a server <OBJECT> makes no object"), std::string::npos) << log_;
 }
 
 // The same events in VBScript blocks, beside a JScript block, and a block that defines none of them.
@@ -354,21 +358,26 @@ TEST_F(SiteStateTest, AFailingEventFailsThePageWithItsPlaceInGlobalAsa) {
   EXPECT_NE(utf8(a.out.failure->description).find("Nonesuch"), std::string::npos);
 }
 
-TEST_F(SiteStateTest, ApplicationLockSerialisesPagesAndIsReleasedWhenAPageFails) {
+TEST_F(SiteStateTest, ApplicationLockSerialisesPagesAndIsReleasedWhenAPageEndsOrFails) {
   // Read, wait, write: without the lock two pages read the same count and one increment is lost.
   page("add.asp",
                    "<% Application.Lock(); var n = Application(\"n\") || 0;"
                    "var until = new Date().getTime() + 150; while (new Date().getTime() < until) {}"
                    "Application(\"n\", n + 1); Application.Unlock(); %>");
   page("fail.asp", "<% Application.Lock(); throw new Error(\"gone\"); %>");
+  test_site_.write("forget.asp", "<% Application.Lock %>");
   page("n.asp", "<% Application(\"n\", Application(\"n\") + 10); %><%= Application(\"n\") %>");
   std::vector<std::thread> pages;
   for (int i = 0; i < 3; ++i) pages.emplace_back([&] { EXPECT_FALSE(get("add.asp").out.failure); });
   for (auto& t : pages) t.join();
   ASSERT_TRUE(get("fail.asp").out.failure);
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(body_of(get("n.asp")), "13");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the failed page kept the lock";
+  ASSERT_FALSE(get("forget.asp").out.failure);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(body_of(get("n.asp")), "23");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "a page that did not unlock kept the lock";
 }
 
 TEST_F(SiteStateTest, RequestsOfOneSessionRunOneAtATime) {
