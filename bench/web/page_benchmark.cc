@@ -3,6 +3,8 @@
 // the same page work written in VBScript and in JScript (Duktape), side by side.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -77,6 +79,11 @@ BENCHMARK(BM_TextAndExpressions);
 // 1000 puts and 1000 reads of a dictionary through its default member, and 1000 property reads:
 // the cost of the binding per call (the counter `per_call`, the page's time over its 3,000 calls).
 constexpr int kDictionaryCalls = 3000;
+constexpr const char* kDictionaryPage =
+    "<%@ LANGUAGE=\"JScript\" %><% var d = Server.CreateObject('Scripting.Dictionary'), sum = 0;\n"
+    "for (var i = 0; i < 1000; i++) d(i, i);\n"
+    "for (var i = 0; i < 1000; i++) sum += d(i);\n"
+    "for (var i = 0; i < 1000; i++) sum += d.Count; %><%= sum %>";
 
 void count_calls(benchmark::State& state) {
   state.counters["per_call"] = benchmark::Counter(static_cast<double>(kDictionaryCalls) * state.iterations(),
@@ -85,39 +92,91 @@ void count_calls(benchmark::State& state) {
 
 void BM_DictionaryCalls(benchmark::State& state) {
   Site site;
-  run(state,
-      site.page("dict.asp",
-                "<%@ LANGUAGE=\"JScript\" %><% var d = Server.CreateObject('Scripting.Dictionary'), sum = 0;\n"
-                "for (var i = 0; i < 1000; i++) d(i, i);\n"
-                "for (var i = 0; i < 1000; i++) sum += d(i);\n"
-                "for (var i = 0; i < 1000; i++) sum += d.Count; %><%= sum %>"),
-      site.root);
+  run(state, site.page("dict.asp", kDictionaryPage), site.root);
   count_calls(state);
 }
 BENCHMARK(BM_DictionaryCalls);
 
 // The same 3,000 calls made by name from C++ (the client side of late binding: the name looked up
 // and the member invoked on each call), on a dictionary made by the page's Server.CreateObject.
+double dictionary_calls_by_name(host::InMemoryPage& page) {
+  Variant args[] = {Variant::string(u"Scripting.Dictionary")};
+  const ComPtr<IDispatch> d = object_of(call_method(page.server(), u"CreateObject", args));
+  double sum = 0;
+  for (int i = 0; i < 1000; ++i) {
+    Variant put[] = {Variant::i4(i), Variant::i4(i)};
+    put_property(d.get(), u"Item", put);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    Variant key[] = {Variant::i4(i)};
+    sum += get_property(d.get(), u"Item", key).as_i4();
+  }
+  for (int i = 0; i < 1000; ++i) sum += get_property(d.get(), u"Count").as_i4();
+  return sum;
+}
+
 void BM_DictionaryCallsByNameInCpp(benchmark::State& state) {
   host::InMemoryPage page;
-  for (auto _ : state) {
-    Variant args[] = {Variant::string(u"Scripting.Dictionary")};
-    const ComPtr<IDispatch> d = object_of(call_method(page.server(), u"CreateObject", args));
-    double sum = 0;
-    for (int i = 0; i < 1000; ++i) {
-      Variant put[] = {Variant::i4(i), Variant::i4(i)};
-      put_property(d.get(), u"Item", put);
-    }
-    for (int i = 0; i < 1000; ++i) {
-      Variant key[] = {Variant::i4(i)};
-      sum += get_property(d.get(), u"Item", key).as_i4();
-    }
-    for (int i = 0; i < 1000; ++i) sum += get_property(d.get(), u"Count").as_i4();
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(dictionary_calls_by_name(page));
   count_calls(state);
 }
 BENCHMARK(BM_DictionaryCallsByNameInCpp);
+
+// The thread's processor time in nanoseconds: on a shared machine, time the thread waited for a
+// core does not count.
+double thread_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The dictionary page and the same calls by name in C++, in turn in one loop: `script_ns` and
+// `cpp_ns` a call each (the thread's processor time) and their `ratio`, so that a change of the
+// machine's speed during the run moves both alike. Run pinned and repeated, and read the medians.
+void BM_Pair_DictionaryCalls(benchmark::State& state) {
+  Site site;
+  const auto page = site.page("dict.asp", kDictionaryPage);
+  const host::PageSettings s = settings(site.root);
+  host::InMemoryPage cpp_page;
+  double script = 0, cpp = 0;
+  for (auto _ : state) {
+    const double t0 = thread_ns();
+    PageOutcome out = run_page(page, {}, s, {});
+    const double t1 = thread_ns();
+    benchmark::DoNotOptimize(dictionary_calls_by_name(cpp_page));
+    const double t2 = thread_ns();
+    if (out.failure) {
+      state.SkipWithError(failure_report_line(*out.failure).c_str());
+      return;
+    }
+    script += t1 - t0;
+    cpp += t2 - t1;
+  }
+  const double calls = static_cast<double>(kDictionaryCalls) * static_cast<double>(state.iterations());
+  const double script_ns = script / calls;
+  const double cpp_ns = cpp / calls;
+  state.counters["script_ns"] = script_ns;
+  state.counters["cpp_ns"] = cpp_ns;
+  state.counters["ratio"] = cpp_ns > 0 ? script_ns / cpp_ns : 0;
+}
+BENCHMARK(BM_Pair_DictionaryCalls);
+
+// The same page shape calling a script function that does nothing instead of the dictionary, and
+// reading a plain property: the engine's own cost of the loops, the page-level variables and a call,
+// below which no binding can go.
+void BM_ScriptFunctionCalls(benchmark::State& state) {
+  Site site;
+  run(state,
+      site.page("script_calls.asp",
+                "<%@ LANGUAGE=\"JScript\" %><% var o = {Count: 1}, sum = 0;\n"
+                "function d(k, v) { return k; }\n"
+                "for (var i = 0; i < 1000; i++) d(i, i);\n"
+                "for (var i = 0; i < 1000; i++) sum += d(i);\n"
+                "for (var i = 0; i < 1000; i++) sum += o.Count; %><%= sum %>"),
+      site.root);
+  count_calls(state);
+}
+BENCHMARK(BM_ScriptFunctionCalls);
 
 // The pop-up of the demo site: `name` is calendar.asp (JScript) or vb/calendar.asp (VBScript).
 void run_calendar(benchmark::State& state, const std::string& name) {
