@@ -158,14 +158,16 @@ TEST_F(SiteStateTest, SessionLcidSetsThePageLocaleAndCarriesToTheSessionsNextReq
                               "\"|\" & Session.LCID";
   test_site_.write("fr.asp", "<%= GetLocale() & \" \" %><% Session.LCID = 1036 %><%= " + written + " %>");
   test_site_.write("again.asp", "<%= " + written + " %>");
-  page("de.asp", "<% Session.LCID = 1031; %><%= new Date(2002, 2, 15).getVarDate() %>|<%= 2.5 %>");
+  page("de.asp", "<% Session.LCID = 1031; var d = new Date(2002, 2, 15, 13, 5).getVarDate(); %>"
+                 "<%= d %>|<%= \"at \" + d %>|<%= 2.5 %>");
   Answer fr = get("fr.asp");
   const std::string french = "vendredi 15 mars 2002|1,5|1\u202F234,5|15/03/2002|1036|1036";  // glibc groups with a narrow blank
   EXPECT_EQ(body_of(fr), "1033 " + french);
   EXPECT_EQ(&server_locale(), &process_locale());
   EXPECT_EQ(body_of(get("again.asp", fr.cookie)), french);
   EXPECT_EQ(body_of(get("again.asp")), "Friday, March 15, 2002|1.5|1,234.5|3/15/2002|1033|1033");
-  EXPECT_EQ(body_of(get("de.asp")), "15.03.2002|2,5") << "values JScript hands to Response.Write convert by the locale";
+  EXPECT_EQ(body_of(get("de.asp")), "15.03.2002 13:05:00|at 15.03.2002 13:05:00|2,5")
+      << "JScript's dates and the values it hands to Response.Write convert by the locale";
 }
 
 TEST_F(SiteStateTest, AnLcidNoLocaleAnswersToIsRefused) {
