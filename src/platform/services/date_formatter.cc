@@ -148,24 +148,29 @@ class Sink {
   }
 
   // Decimal digits of a field in [0, 9999] (every number field of a date in years 100-9999),
-  // zero-padded to `width` (at most 4).
+  // zero-padded to `width` (at most 2).
   [[gnu::always_inline]] void put_number(std::int64_t value, int width) {
     const auto v = static_cast<unsigned>(value);
-    if (v < 100 && width <= 2) return put_small_number(v, width);  // most fields: a pair of digits
-    const int digits = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-    switch (digits > width ? digits : width) {
-      case 4: *cur_++ = static_cast<char16_t>(u'0' + v / 1000 % 10); [[fallthrough]];
-      case 3: *cur_++ = static_cast<char16_t>(u'0' + v / 100 % 10); [[fallthrough]];
-      case 2: *cur_++ = static_cast<char16_t>(u'0' + v / 10 % 10); [[fallthrough]];
-      default: *cur_++ = static_cast<char16_t>(u'0' + v % 10);
+    if (v < 100) return put_small_number(v, width);  // most fields: a pair of digits
+    if (v >= 1000) {  // a year: two pairs
+      std::memcpy(cur_, kPairs + 2 * (v / 100), 2 * sizeof(char16_t));
+      std::memcpy(cur_ + 2, kPairs + 2 * (v % 100), 2 * sizeof(char16_t));
+      cur_ += 4;
+      return;
     }
+    *cur_ = static_cast<char16_t>(u'0' + v / 100);
+    std::memcpy(cur_ + 1, kPairs + 2 * (v % 100), 2 * sizeof(char16_t));
+    cur_ += 3;
   }
 
-  // A field below 100 (day, month, hour, minute, second) in one or two digits, `width` at most 2.
+  // A field below 100 (day, month, hour, minute, second) in one or two digits, `width` at most 2:
+  // both units are written, the second only kept when there are two digits.
   [[gnu::always_inline]] void put_small_number(unsigned value, int width) {
     const char16_t* pair = kPairs + 2 * value;
-    if (value >= 10 || width == 2) *cur_++ = pair[0];
-    *cur_++ = pair[1];
+    const bool two = value >= 10 || width == 2;
+    cur_[0] = pair[two ? 0 : 1];
+    cur_[1] = pair[1];
+    cur_ += two ? 2 : 1;
   }
 
   String take() {
@@ -457,7 +462,7 @@ void render(const Program& program, const DateTimeParts& p, std::int64_t day, co
   if (s != end) out.room(s->room);
   for (; s != end; ++s) {
     // Names ask for room for themselves and all that follows them.
-    const auto name = [&](StringView n) {
+    const auto name = [&](StringView n) __attribute__((always_inline)) {
       out.room(n.size() + s->room);
       out.put(n);
     };
