@@ -19,8 +19,8 @@
 // collection"; Remove or Key of an absent key 0x800A802B "Element not found"; CompareMode changed on a
 // collection that holds items 0x800A0005 "Invalid procedure call or argument".
 #include <cmath>
+#include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "host/objects/internal/host_interfaces.h"
@@ -118,7 +118,8 @@ KeyValue key_value(const Variant& key, std::int32_t mode) {
 }
 
 // Entries are kept in a vector in the order their keys came. A small dictionary (the usual one) is
-// searched from end to end; past kIndexedFrom entries a hash index from key to position is kept too.
+// searched from end to end; from kIndexedFrom entries on, an open-addressed table of positions (at
+// most half full) finds them by the key's hash: no node and no copy of a key per entry.
 class Dictionary final : public HostObject<Dictionary, IDictionary> {
  public:
   static const InterfaceDesc& interface_desc();
@@ -176,11 +177,8 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
         return;
       }
       if (find(new_k) != kAbsent) raise(CTL_E_KEYALREADYEXISTS);
-      if (indexed()) {
-        index_.erase(entries_[at].k);
-        index_.emplace(new_k, at);
-      }
       entries_[at].k = std::move(new_k);
+      reindex();
       memory_.drop(entries_[at].key);
       entries_[at].key = new_key.value();
       memory_.keep(entries_[at].key);
@@ -196,13 +194,11 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
       memory_.drop(entries_[at].key);
       memory_.drop(entries_[at].item);
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-      index_.clear();
-      if (entries_.size() >= kIndexedFrom)
-        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].k, i);
+      reindex();
     });
   }
   HResult RemoveAll() override {
-    index_.clear();
+    slots_.clear();
     entries_.clear();
     memory_.clear();
     return S_OK;
@@ -230,23 +226,50 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
   static constexpr std::size_t kIndexedFrom = 16;
 
-  bool indexed() const { return !index_.empty(); }
+  bool indexed() const { return !slots_.empty(); }
 
+  // The first slot to probe for `k`. The hash is mixed first: an object's hash is its address,
+  // whose low bits are alike.
+  std::size_t first_slot(const KeyValue& k) const {
+    std::uint64_t h = KeyValueHash()(k);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+  }
   std::size_t find(const KeyValue& k) const {
-    if (indexed()) {
-      auto it = index_.find(k);
-      return it == index_.end() ? kAbsent : it->second;
+    if (!indexed()) {
+      for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].k == k) return i;
+      return kAbsent;
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-      if (entries_[i].k == k) return i;
-    return kAbsent;
+    for (std::size_t s = first_slot(k);; s = (s + 1) & (slots_.size() - 1)) {
+      const std::uint32_t taken = slots_[s];
+      if (taken == 0) return kAbsent;
+      if (entries_[taken - 1].k == k) return taken - 1;
+    }
+  }
+  void place(std::size_t at) {
+    std::size_t s = first_slot(entries_[at].k);
+    while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
+    slots_[s] = static_cast<std::uint32_t>(at + 1);
+  }
+  // Builds the table again for the entries there are now (none below kIndexedFrom).
+  void reindex() {
+    slots_.clear();
+    if (entries_.size() < kIndexedFrom) return;
+    std::size_t size = 4 * kIndexedFrom;
+    while (size < 2 * entries_.size()) size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
   }
   void insert(KeyValue k, const Variant& key, const Variant& item) {
+    if (entries_.empty()) entries_.reserve(kIndexedFrom / 2);
     entries_.push_back({std::move(k), key.value(), item.value()});
-    if (indexed()) {
-      index_.emplace(entries_.back().k, entries_.size() - 1);
-    } else if (entries_.size() == kIndexedFrom) {
-      for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].k, i);
+    if (!indexed() ? entries_.size() == kIndexedFrom : 2 * entries_.size() > slots_.size()) {
+      reindex();
+    } else if (indexed()) {
+      place(entries_.size() - 1);
     }
     memory_.keep(entries_.back().key);
     memory_.keep(entries_.back().item);
@@ -260,7 +283,7 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   Variant list_of(Variant Entry::*field) const { return Variant::array(SafeArray::vector(column(field))); }
 
   std::vector<Entry> entries_;
-  std::unordered_map<KeyValue, std::size_t, KeyValueHash> index_;  // empty below kIndexedFrom entries
+  std::vector<std::uint32_t> slots_;  // position + 1 of an entry, 0 when free; empty below kIndexedFrom entries
   std::int32_t mode_ = kBinaryCompare;
   MemoryCharge memory_;  // the keys and items, charged to the page that made the collection
 };

@@ -159,6 +159,47 @@ TEST_F(DictionaryTest, RemoveAndKeyRenameReportAbsentAndDuplicateKeys) {
   EXPECT_EQ(keys.as_array().elements()[0].as_string(), u"w");  // keeps its place
 }
 
+// A collection of a few hundred keys of every kind finds each, keeps their order through removals
+// and renames, and tells absent keys, as a small one does.
+TEST_F(DictionaryTest, ALargeCollectionFindsEveryKeyAndKeepsTheirOrder) {
+  std::vector<ComPtr<IDispatch>> objects;
+  std::vector<Variant> keys;
+  for (int i = 0; i < 300; ++i) {
+    switch (i % 4) {
+      case 0: keys.push_back(Variant::i4(i)); break;
+      case 1: keys.push_back(Variant::string(u"key " + utf16(std::to_string(i)))); break;
+      case 2: keys.push_back(Variant::date(37000.0 + i)); break;
+      default:
+        objects.push_back(new_dictionary());
+        keys.push_back(Variant::object(objects.back()));
+    }
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) add(keys[i], Variant::i4(static_cast<std::int32_t>(i)));
+  EXPECT_EQ(error_of([&] { add(keys[150], Variant()); }).number(), CTL_E_KEYALREADYEXISTS);
+  // Remove every third key, rename the ones after it.
+  std::vector<std::pair<Variant, std::int32_t>> left;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i % 3 == 0) {
+      call_method(dict_.get(), u"Remove", {keys[i]});
+    } else if (i % 3 == 1) {
+      const Variant renamed = Variant::r8(1e6 + static_cast<double>(i));
+      put_property(dict_.get(), u"Key", {keys[i], renamed});
+      left.emplace_back(renamed, static_cast<std::int32_t>(i));
+    } else {
+      left.emplace_back(keys[i], static_cast<std::int32_t>(i));
+    }
+  }
+  ASSERT_EQ(count(), static_cast<std::int32_t>(left.size()));
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(exists(keys[i]), i % 3 == 2) << i;
+  const Variant listed = call_method(dict_.get(), u"Items");
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    EXPECT_EQ(get_property(dict_.get(), u"Item", {left[i].first}).as_i4(), left[i].second) << i;
+    EXPECT_EQ(listed.as_array().elements()[i].as_i4(), left[i].second) << i;
+  }
+  EXPECT_FALSE(exists(Variant::i4(-1)));
+  EXPECT_EQ(count(), static_cast<std::int32_t>(left.size()));
+}
+
 TEST_F(DictionaryTest, TextCompareModeIsCaseBlindAndOnlySetOnAnEmptyCollection) {
   EXPECT_EQ(get_property(dict_.get(), u"CompareMode").as_i4(), 0);
   put_property(dict_.get(), u"CompareMode", {Variant::i4(1)});
