@@ -66,8 +66,12 @@ for _ in $(seq 1 50); do curl -fsS -o /dev/null "http://127.0.0.1:$port/" 2>/dev
 
 declare -A rate errors rss_before rss_after bytes
 name_of() { tr '/.' '__' <<<"$1"; }
-echo "warming up the page host (5 s)..."
-run_wrk "http://127.0.0.1:$port/${pages[0]}" 5 >/dev/null
+# Every worker thread sets up each page language's engine and compiles each page on first use:
+# that memory is taken before the runs that must keep it flat.
+for page in "${pages[@]}"; do
+  echo "warming up the page host on /$page (5 s)..."
+  run_wrk "http://127.0.0.1:$port/$page" 5 >/dev/null
+done
 for page in "${pages[@]}"; do
   n=$(name_of "$page")
   curl -fsS -o "$work/www-$n.html" "http://127.0.0.1:$port/$page"
