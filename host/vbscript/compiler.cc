@@ -83,7 +83,9 @@ class Resolver {
       else throw SyntaxError{kNameRedefined, p.line};
     }
     local_names_ = &names;
-    std::erase_if(fixed_arrays_, [](std::int64_t key) { return (key >> 32) == static_cast<std::int64_t>(Scope::Local); });
+    const auto local = [](std::int64_t key) { return (key >> 32) == static_cast<std::int64_t>(Scope::Local); };
+    std::erase_if(fixed_arrays_, local);
+    std::erase_if(constants_, local);
     block(p.body);
     p.local_names = std::move(names);
     p.frame_size = static_cast<std::int32_t>(p.local_names.size());
@@ -219,7 +221,7 @@ class Resolver {
   }
 
   // Arrays declared with bounds (Dim a(3), Public a(3) in a class) keep them: ReDim refuses them and
-  // Erase only empties their elements.
+  // Erase only empties their elements. Constants refuse assignments. Both are known by this key.
   static std::int64_t array_key(const Resolution& r) {
     return (static_cast<std::int64_t>(r.scope) << 32) | static_cast<std::uint32_t>(r.slot);
   }
@@ -257,11 +259,15 @@ class Resolver {
       if (r.scope != Scope::Local && r.scope != Scope::Global && r.scope != Scope::Field && r.scope != Scope::Undefined)
         throw SyntaxError{kNameRedefined, s.line};
       if (s.kind == StmtKind::Dim && !d.bounds.empty()) fixed_arrays_.insert(array_key(r));
+      if (s.kind == StmtKind::Dim && d.value) constants_.insert(array_key(r));
       if (s.kind == StmtKind::ReDim) d.fixed = is_fixed_array(r);
       exprs(d.bounds);
       if (d.value) expr(*d.value);
     }
     if (s.kind == StmtKind::Erase) s.fixed_array = is_fixed_array(s.target->res);
+    if ((s.kind == StmtKind::Assign || s.kind == StmtKind::For) && s.target->kind == ExprKind::Name &&
+        (s.target->res.scope == Scope::Local || s.target->res.scope == Scope::Global))
+      s.to_constant = constants_.count(array_key(s.target->res)) > 0;
     switch (s.kind) {
       case StmtKind::For:
       case StmtKind::ForEach:
@@ -369,6 +375,7 @@ class Resolver {
   std::unordered_map<String, const ClassDecl*> classes_by_name_;
   std::unordered_set<String> declared_here_;
   std::unordered_set<std::int64_t> fixed_arrays_;
+  std::unordered_set<std::int64_t> constants_;
   std::vector<const Stmt*> with_;
   int for_depth_ = 0;
   int do_depth_ = 0;

@@ -64,12 +64,13 @@ class Interpreter {
     return failure;
   }
 
-  // Releases what the run holds: globals first, in order, so that Class_Terminate still runs with
-  // the run alive.
+  // Releases what the run holds: the page's variables first, in order, so that Class_Terminate
+  // still runs with the run alive and the host's objects (Response) there to use.
   void release_all() {
-    for (Variant& v : globals_) {
+    for (std::size_t i = 0; i < globals_.size(); ++i) {
+      if (i < table_->size() && (*table_)[static_cast<std::int32_t>(i)].host_object) continue;
       try {
-        Variant gone = std::move(v);
+        Variant gone = std::move(globals_[i]);
       } catch (...) {
       }
     }
@@ -174,7 +175,10 @@ class Interpreter {
   Flow exec(const Stmt& s) {
     line_ = s.line;
     switch (s.kind) {
-      case StmtKind::Assign: assign(*s.target, eval(*s.value), s.is_set); return Flow::Normal;
+      case StmtKind::Assign:
+        if (s.to_constant) refuse_assignment(*s.target);
+        assign(*s.target, eval(*s.value), s.is_set);
+        return Flow::Normal;
       case StmtKind::Call: call_statement(*s.target); return Flow::Normal;
       case StmtKind::If:
         for (const Branch& b : s.branches)
@@ -249,6 +253,7 @@ class Interpreter {
     const Variant v = value_of(eval(*s.value));
     for (const CaseClause& c : s.cases) {
       for (const CaseItem& item : c.items) {
+        line_ = item.first->line;  // an error in a Case is reported on its line
         bool hit = false;
         if (item.kind == CaseItem::Range) {
           const Variant lo = value_of(eval(*item.first));
@@ -267,7 +272,13 @@ class Interpreter {
     return exec_block(s.else_body);
   }
 
+  // "Illegal assignment: 'A'": a constant, a procedure or a class on the left of '='.
+  [[noreturn]] static void refuse_assignment(const Expr& target) {
+    raise_error(kIllegalAssignment, error_text(kIllegalAssignment) + u": '" + target.name + u"'");
+  }
+
   Flow for_loop(const Stmt& s) {
+    if (s.to_constant) refuse_assignment(*s.target);
     Variant from, to, step;
     try {
       from = value_of(eval(*s.from));
@@ -696,7 +707,14 @@ class Interpreter {
     struct Release {
       Interpreter& self;
       std::size_t mark;
-      ~Release() { self.keep_alive_.resize(mark); }
+      // One at a time, each off the list before it goes: a last reference may run Class_Terminate,
+      // whose own calls use the list.
+      ~Release() {
+        while (self.keep_alive_.size() > mark) {
+          ComPtr<IDispatch> last = std::move(self.keep_alive_.back());
+          self.keep_alive_.pop_back();
+        }
+      }
     } release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
     if (auto* inst = own_instance(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
     return invoke_object(obj, member_id(obj, e), flags, args);
@@ -960,7 +978,7 @@ class Interpreter {
           case Scope::Local: frame_->slots[r.slot].target() = std::move(value); return;
           case Scope::Global: {
             const GlobalEntry& g = global_entry(r.slot);
-            if (g.proc || g.cls || g.host_object) raise_error(kIllegalAssignment, error_text(kIllegalAssignment) + u": '" + target.name + u"'");
+            if (g.proc || g.cls || g.host_object) refuse_assignment(target);
             global_slot(r.slot).target() = std::move(value);
             return;
           }
@@ -972,7 +990,7 @@ class Interpreter {
           }
           case Scope::Undefined:
             raise_error(kVariableUndefined, error_text(kVariableUndefined) + u": '" + target.name + u"'");
-          default: raise_error(kIllegalAssignment, error_text(kIllegalAssignment) + u": '" + target.name + u"'");
+          default: refuse_assignment(target);
         }
       }
       case ExprKind::Member: {

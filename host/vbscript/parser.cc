@@ -894,6 +894,7 @@ class Parser {
     }
     if (is(u"Me")) return next(), make(ExprKind::Me, at);
     if (is(u"New")) return new_expression();
+    if (is(u"Not")) return not_level();  // an operand of a tighter operator: a & Not b
     if (reserved(t.text)) fail(kExpectedExpression);
     return name_expression();
   }

@@ -138,6 +138,7 @@ struct Stmt {
   bool preserve = false;  // ReDim
   bool resume_next = false;  // OnError
   bool fixed_array = false;  // Erase: the variable was declared with bounds, so it keeps them
+  bool to_constant = false;  // Assign: the target is a Const, which refuses it when it runs
   ExitKind exit_kind = ExitKind::Do;
   std::int32_t slot = -1;     // With: the frame or global slot holding the object; Write: literal index
   bool slot_is_global = false;

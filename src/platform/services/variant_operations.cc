@@ -13,7 +13,8 @@ namespace tavrelle {
 namespace {
 
 // The operand classes of arithmetic, narrowest first; a result takes the wider of its operands'.
-enum class Num { I2, I4, R4, R8, Date };
+// Currency takes whole numbers with it, and gives way to Single and Double (wider() says how).
+enum class Num { I2, I4, Cy, R4, R8, Date };
 
 struct Operand {
   Num kind;
@@ -34,6 +35,7 @@ Operand operand_of(const Variant& v) {
     case VarType::I4: return {Num::I4, static_cast<double>(v.as_i4())};
     case VarType::R4: return {Num::R4, static_cast<double>(v.as_r4())};
     case VarType::R8: return {Num::R8, v.as_r8()};
+    case VarType::Currency: return {Num::Cy, static_cast<double>(v.as_currency()) / 10000.0};
     case VarType::Date: return {Num::Date, v.as_date()};
     case VarType::String: return {Num::R8, text_as_number(v.as_string())};
     default: throw AutomationError::type_mismatch();
@@ -44,7 +46,14 @@ Num wider(Num a, Num b) {
   if (a == Num::Date || b == Num::Date) return Num::Date;
   // Single with Long needs a Double to hold every Long exactly.
   if ((a == Num::R4 && b == Num::I4) || (a == Num::I4 && b == Num::R4)) return Num::R8;
+  // Currency beside a Single or a Double is a Double.
+  if ((a == Num::Cy && b == Num::R4) || (a == Num::R4 && b == Num::Cy)) return Num::R8;
   return a > b ? a : b;
+}
+
+double round_half_even(double x) {
+  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
+  return std::round(x);
 }
 
 // A whole number in the narrowest type from `kind` up that holds it: Integer, Long, then Double.
@@ -64,17 +73,18 @@ Variant result_of(Num kind, double value) {
     case Num::R8:
       if (!std::isfinite(value)) throw AutomationError::overflow();
       return Variant::r8(value);
+    case Num::Cy: {
+      // To ten-thousandths, halves to even; the range of a signed 64-bit count.
+      const double scaled = round_half_even(value * 10000.0);
+      if (!(std::fabs(scaled) < 9.2233720368547758e18)) throw AutomationError::overflow();
+      return Variant::currency(static_cast<std::int64_t>(scaled));
+    }
     case Num::Date: return Variant::date(value);
   }
   return Variant::r8(value);
 }
 
 bool is_text_like(const Variant& v) { return v.is_string() || v.is_empty(); }
-
-double round_half_even(double x) {
-  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
-  return std::round(x);
-}
 
 // Operands of \ and Mod and of the logical operators: Integer or Long after rounding.
 struct WholeOperand {

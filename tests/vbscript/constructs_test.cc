@@ -1,0 +1,130 @@
+// Classes, With, Select Case, the loops and dynamic code as classic pages use them: when
+// Class_Initialize and Class_Terminate run, members and their visibility, default members; Select
+// Case with lists, ranges and Is; every loop form with Exit; Execute, ExecuteGlobal, Eval and GetRef
+// with the scope each runs in.
+#include <gtest/gtest.h>
+
+#include "host/vbscript/errors.h"
+#include "script_host.h"
+
+namespace tavrelle::vbscript {
+namespace {
+
+using testing::expect_compile_errors;
+using testing::expect_output;
+using testing::expect_run_errors;
+
+TEST(VbscriptConstructs, ClassInstancesBeginAndEnd) {
+  expect_output({
+      {"init term local", "Class A\nSub Class_Initialize : Response.Write \"i\" : End Sub\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\nSub S\nDim x : Set x = New A : Response.Write \"s\"\nEnd Sub\nS : Response.Write \".\"", "ist."},
+      {"two refs", "Class A\nSub Class_Initialize : Response.Write \"i\" : End Sub\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\nSet a1 = New A : Set b = a1 : Set a1 = Nothing : Response.Write \"-\" : Set b = Nothing : Response.Write \".\"", "i-t."},
+      {"at page end", "Class A\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\nSet a1 = New A : Response.Write \"e\"", "et"},
+      {"replaced", "Class A\nPublic N\nSub Class_Terminate : Response.Write \"t\" & N : End Sub\nEnd Class\nSet x = New A : x.N = 1 : Set x = New A : x.N = 2 : Response.Write \".\"", "t1.t2"},
+      {"a temporary's Class_Terminate uses the page objects",
+       "Class A\nSub Class_Terminate : Response.Write \"t\" : End Sub\nFunction Five : Five = 5 : End Function\nEnd Class\n"
+       "x = (New A).Five : Response.Write x", "t5"},
+      {"terminate order of fields", "Class B\nSub Class_Terminate : Response.Write \"b\" : End Sub\nEnd Class\nClass A\nPublic C\nSub Class_Initialize : Set C = New B : End Sub\nSub Class_Terminate : Response.Write \"a\" : End Sub\nEnd Class\nSet o = New A : Set o = Nothing : Response.Write \".\"", "ab."},
+  });
+}
+
+TEST(VbscriptConstructs, ClassMembers) {
+  expect_output({
+      {"me passing", "Class A\nPublic N\nFunction Self : Set Self = Me : End Function\nEnd Class\nSet o = New A : o.N = 4 : Response.Write o.Self.N & (o.Self Is o)", "4True"},
+      {"default no set", "Class A\nPublic Default Property Get V : V = 7 : End Property\nEnd Class\nSet o = New A : x = o : Response.Write x & TypeName(x)", "7Integer"},
+      {"typename nothing", "Response.Write TypeName(Nothing) & IsObject(Nothing) & VarType(Nothing) & TypeName(Empty) & TypeName(Null)", "NothingTrue9EmptyNull"},
+      {"let byval", "Class A\nPrivate v\nProperty Let P(ByVal x) : x = x * 2 : v = x : End Property\nProperty Get P : P = v : End Property\nEnd Class\nSet o = New A : n = 3 : o.P = n : Response.Write o.P & n", "63"},
+      {"get with args", "Class A\nProperty Get Sq(n) : Sq = n * n : End Property\nEnd Class\nSet o = New A : Response.Write o.Sq(4)", "16"},
+      {"set prop", "Class A\nPrivate m\nProperty Set O(x) : Set m = x : End Property\nProperty Get O : Set O = m : End Property\nEnd Class\nSet a1 = New A : Set a1.O = a1 : Response.Write (a1.O Is a1)", "True"},
+      {"fields empty", "Class A\nPublic F\nEnd Class\nSet o = New A : Response.Write TypeName(o.F)", "Empty"},
+      {"exit property", "Class A\nProperty Get P : P = 1 : Exit Property : P = 2 : End Property\nEnd Class\nSet o = New A : Response.Write o.P", "1"},
+      {"initialize uses me", "Class A\nPublic N\nSub Class_Initialize : Me.N = 9 : End Sub\nEnd Class\nSet o = New A : Response.Write o.N", "9"},
+      {"class in class", "Class B\nPublic V\nEnd Class\nClass A\nPublic Child\nSub Class_Initialize : Set Child = New B : Child.V = \"b\" : End Sub\nEnd Class\nSet o = New A : Response.Write o.Child.V", "b"},
+      {"method call no parens", "Class A\nSub Hello(n) : Response.Write \"h\" & n : End Sub\nEnd Class\nSet o = New A : o.Hello 1 : Call o.Hello(2)", "h1h2"},
+      {"is same", "Class A\nEnd Class\nSet a1 = New A : Set b = New A : Response.Write (a1 Is b) & (a1 Is a1)", "FalseTrue"},
+      {"foreach class default", "Class A\nPublic D\nSub Class_Initialize : Set D = CreateObject(\"Scripting.Dictionary\") : D.Add \"x\", 1 : End Sub\nEnd Class\nSet o = New A\nFor Each k In o.D : Response.Write k : Next", "x"},
+      {"property let multiple args", "Class A\nPrivate d\nSub Class_Initialize : Set d = CreateObject(\"Scripting.Dictionary\") : End Sub\nProperty Let Cell(r, c, v) : d(r & \",\" & c) = v : End Property\nProperty Get Cell(r, c) : Cell = d(r & \",\" & c) : End Property\nEnd Class\nSet g = New A : g.Cell(1, 2) = \"x\" : Response.Write g.Cell(1, 2)", "x"},
+      {"class name typename", "Class MyThing\nEnd Class\nSet o = New MyThing : Response.Write TypeName(o) & VarType(o)", "MyThing9"},
+      {"default function call", "Class A\nPublic Default Function Run(x) : Run = x + 1 : End Function\nEnd Class\nSet o = New A : Response.Write o(1) & o.Run(2)", "23"},
+  });
+  expect_run_errors({
+      {"a private field from outside", "Class A\nPrivate p\nEnd Class\nSet o = New A\nx = o.p", kObjectDoesNotSupportMember,
+       "Object doesn't support this property or method: 'p'", 5},
+      {"a private Sub from outside", "Class A\nPrivate Sub P : End Sub\nEnd Class\nSet o = New A\no.P", kObjectDoesNotSupportMember, nullptr, 5},
+      {"a value of a class without a default member", "Class A\nEnd Class\nSet o = New A\nx = o", kObjectDoesNotSupportMember, nullptr, 4},
+      {"New without Set", "Class A\nEnd Class\nx = New A", kObjectDoesNotSupportMember, nullptr, 3},
+      {"a member of Nothing", "Set o = Nothing\no.Go", kObjectVariableNotSet, "Object variable not set", 2},
+  });
+}
+
+TEST(VbscriptConstructs, With) {
+  expect_output({
+      {"with class", "Class A\nPublic N, M\nEnd Class\nSet o = New A\nWith o\n.N = 1 : .M = .N + 1\nResponse.Write .N & .M\nEnd With", "12"},
+      {"with nested expr", "Set d = CreateObject(\"Scripting.Dictionary\")\nWith d\n.Add \"a\", 1\nWith CreateObject(\"Scripting.Dictionary\")\n.Add \"z\", 2\nResponse.Write .Count\nEnd With\nResponse.Write .Count & .Item(\"a\")\nEnd With", "111"},
+  });
+  expect_run_errors({{"a value that is no object", "With 5\nEnd With", kObjectRequired, nullptr, 1}});
+}
+
+TEST(VbscriptConstructs, SelectCase) {
+  expect_output({
+
+  });
+  expect_run_errors({{"a text that is no number beside a written number", "Select Case \"a\"\nCase 1\nEnd Select", kTypeMismatch, nullptr, 2}});
+}
+
+TEST(VbscriptConstructs, LoopsAndExit) {
+  expect_output({
+
+  });
+  expect_compile_errors({{"Exit Do inside While", "While True\nExit Do\nWend", kInvalidExit, 2}});
+  expect_run_errors({{"For Each over a number", "For Each v In 5 : Next", kObjectNotCollection, "Object not a collection", 1}});
+}
+
+TEST(VbscriptConstructs, DynamicCodeAndGetRef) {
+  expect_output({
+      {"select text to number literal", "x = \"5\"\nSelect Case x\nCase 5 : Response.Write \"num\"\nCase Else : Response.Write \"else\"\nEnd Select", "num"},
+      {"select var mismatch", "x = \"5\" : y = 5\nSelect Case x\nCase y : Response.Write \"eq\"\nCase Else : Response.Write \"ne\"\nEnd Select", "ne"},
+      {"select first match only", "Select Case 2\nCase 1 To 5 : Response.Write \"a\"\nCase 2 : Response.Write \"b\"\nEnd Select", "a"},
+      {"select no match", "Select Case 9\nCase 1 : Response.Write \"a\"\nEnd Select\nResponse.Write \".\"", "."},
+      {"select case text range", "Select Case \"m\"\nCase \"a\" To \"k\" : Response.Write \"1\"\nCase \"l\" To \"z\" : Response.Write \"2\"\nEnd Select", "2"},
+      {"select null", "Select Case Null\nCase 1 : Response.Write \"a\"\nCase Else : Response.Write \"e\"\nEnd Select", "e"},
+      {"select is ne", "Select Case 3\nCase Is <> 3 : Response.Write \"a\"\nCase Is < 4 : Response.Write \"b\"\nEnd Select", "b"},
+      {"select exit in proc", "Sub S(v)\nSelect Case v\nCase 1\nExit Sub\nEnd Select\nResponse.Write v\nEnd Sub\nS 1 : S 2", "2"},
+      {"select empty case body", "Select Case 1\nCase 1\nCase 2 : Response.Write \"b\"\nEnd Select\nResponse.Write \".\"", "."},
+      {"select one line colon", "x = 2 : Select Case x : Case 1 : Response.Write \"a\" : Case 2 : Response.Write \"b\" : End Select", "b"},
+      {"for fractional", "For x = 0 To 1 Step 0.25 : Response.Write x & \" \" : Next", "0 0.25 0.5 0.75 1 "},
+      {"for counter after", "For i = 1 To 3 : Next : Response.Write i", "4"},
+      {"for bound fixed", "n = 3 : For i = 1 To n : n = 10 : Next : Response.Write i", "4"},
+      {"for none", "For i = 5 To 1 : Response.Write \"x\" : Next : Response.Write i", "5"},
+      {"for neg step none", "For i = 1 To 5 Step -1 : Response.Write \"x\" : Next : Response.Write i", "1"},
+      {"exit for through do", "For i = 1 To 5\nDo\nExit For\nLoop\nNext\nResponse.Write i", "1"},
+      {"exit do inner", "Do\nn = n + 1\nDo\nExit Do\nLoop\nIf n = 3 Then Exit Do\nLoop\nResponse.Write n", "3"},
+      {"do until first", "i = 5\nDo Until i > 3\ni = i + 1\nLoop\nResponse.Write i", "5"},
+      {"do loop while", "i = 5\nDo\ni = i + 1\nLoop While i < 3\nResponse.Write i", "6"},
+      {"for each modify", "a = Array(1, 2, 3)\nFor Each v In a\nv = v * 2\nNext\nResponse.Write a(0)", "1"},
+      {"for each nested exit", "For Each a In Array(1, 2)\nFor Each b In Array(1, 2)\nIf b = 2 Then Exit For\nResponse.Write a & b & \" \"\nNext\nNext", "11 21 "},
+      {"for each empty", "For Each v In Array() : Response.Write \"x\" : Next : Response.Write \".\"", "."},
+      {"for each 2d", "Dim m(1, 1)\nm(0, 0) = 1 : m(1, 0) = 2 : m(0, 1) = 3 : m(1, 1) = 4\nFor Each v In m : Response.Write v : Next", "1234"},
+      {"for step string", "For i = \"1\" To \"3\" : Response.Write i : Next", "123"},
+      {"for counter type", "For i = 1 To 2 : Next : Response.Write TypeName(i)", "Integer"},
+      {"for double", "For i = 1.5 To 3 : Response.Write i & \" \" : Next", "1.5 2.5 "},
+      {"while nested wend", "i = 0\nWhile i < 2\nj = 0\nWhile j < 2\nResponse.Write i & j & \" \"\nj = j + 1\nWend\ni = i + 1\nWend", "00 01 10 11 "},
+      {"exit function in loop", "Function F\nFor i = 1 To 10\nIf i = 3 Then F = i : Exit Function\nNext\nEnd Function\nResponse.Write F", "3"},
+      {"eval comparison", "x = 1 : Response.Write Eval(\"x = 1\") & x", "True1"},
+      {"execute assign", "Execute \"x = 5\"\nResponse.Write x", "5"},
+      {"execute multi", "Execute \"a = 1 : b = 2\" & vbCrLf & \"c = a + b\"\nResponse.Write c", "3"},
+      {"executeglobal from sub", "Sub S\nExecuteGlobal \"g = 7\"\nEnd Sub\nS\nResponse.Write g", "7"},
+      {"execute in sub sees local", "Sub S\nDim n : n = 2\nExecute \"n = n * 5\"\nResponse.Write n\nEnd Sub\nS", "10"},
+      {"executeglobal var visible in sub", "ExecuteGlobal \"Dim gv : gv = 3\"\nSub S\nResponse.Write Eval(\"gv\")\nEnd Sub\nS", "3"},
+      {"eval function", "Function F(n) : F = n * 3 : End Function\nResponse.Write Eval(\"F(2) + 1\")", "7"},
+      {"eval undefined", "Response.Write \"[\" & Eval(\"nothere\") & \"]\"", "[]"},
+      {"execute explicit", "Option Explicit\nDim r\nExecute \"r = 1\"\nResponse.Write r", "1"},
+      {"getref call", "Function Add(a, b) : Add = a + b : End Function\nSet f = GetRef(\"Add\")\nResponse.Write f(2, 3)", "5"},
+      {"getref sub", "Sub Hi(n) : Response.Write \"hi\" & n : End Sub\nSet f = GetRef(\"Hi\")\nf 1\nCall f(2)", "hi1hi2"},
+      {"getref typename", "Sub Hi : End Sub\nSet f = GetRef(\"Hi\")\nResponse.Write IsObject(f)", "True"},
+      {"getref case", "Function Add(a) : Add = a : End Function\nSet f = GetRef(\"ADD\")\nResponse.Write f(9)", "9"},
+  });
+  expect_run_errors({{"GetRef of no procedure", "Set f = GetRef(\"Nope\")", kInvalidProcedureCall, nullptr, 1}});
+}
+
+}  // namespace
+}  // namespace tavrelle::vbscript

@@ -1,0 +1,108 @@
+// Operators and literals as a page author writes them: the Variant rules of each operator (types of
+// results, text beside numbers, Null and Empty), the logical operators on Booleans, numbers and
+// Null, literals, the lexical forms (continuation, separators, comments), Randomize, and the errors
+// each raises.
+#include <gtest/gtest.h>
+
+#include "host/vbscript/errors.h"
+#include "script_host.h"
+
+namespace tavrelle::vbscript {
+namespace {
+
+using testing::expect_output;
+using testing::expect_run_errors;
+
+TEST(VbscriptOperators, ArithmeticFollowsTheVariantRules) {
+  expect_output({
+      {"+ with Null is Null", "Response.Write IsNull(Null + \"a\")", "True"},
+      {"+ with a text and a number adds", "Response.Write \"3\" + 4", "7"},
+      {"+ with two texts joins", "Response.Write \"3\" + \"4\"", "34"},
+      {"Empty is zero", "Response.Write 1 + Empty & TypeName(Empty + Empty)", "1Integer"},
+      {"result types", "Response.Write TypeName(5 \\ 2) & TypeName(5 / 2) & TypeName(2 ^ 2) & TypeName(5 Mod 2)", "IntegerDoubleDoubleInteger"},
+      {"\\ and Mod round their operands, halves to even", "Response.Write 7.5 Mod 2 & \" \" & 5.5 \\ 2 & \" \" & 4.5 \\ 1 & \" \" & -7 \\ 2", "0 3 4 -3"},
+      {"Booleans are -1", "Response.Write True + True & TypeName(True + True)", "-2Integer"},
+      {"^ binds tighter than unary minus, left to right", "Response.Write -2 ^ 2 & \" \" & 2 ^ 3 ^ 2 & \" \" & 2 ^ 0.5", "-4 64 1.4142135623731"},
+      {"Integer widens to Long", "x = CInt(32767) : x = x * 2 : Response.Write TypeName(x)", "Long"},
+      {"Long widens to Double", "Response.Write TypeName(2147483647 * 2)", "Double"},
+      {"& makes text of numbers", "Response.Write 1 & 2 & TypeName(1 & 2)", "12String"},
+      {"Currency beside whole numbers stays Currency",
+       "Response.Write TypeName(CCur(1) + 1) & TypeName(CCur(2) * 3) & TypeName(CCur(5) - True) & \" \" & CCur(1.23456) & \" \" & (CCur(0.1) + CCur(0.2))",
+       "CurrencyCurrencyCurrency 1.2346 0.3"},
+      {"Currency beside a Double is a Double", "Response.Write TypeName(CCur(1) + 0.5) & TypeName(CCur(1) / 4) & (CCur(3) - 1.5)", "DoubleDouble1.5"},
+      {"Currency compares by value", "Response.Write (CCur(2) > 1) & (CCur(1.5) = 1.5) & (-CCur(2))", "TrueTrue-2"},
+  });
+  expect_run_errors({
+      {"+ with a text that is no number", "x = \"a\" + 1", kTypeMismatch, "Type mismatch", 1},
+      {"+ with the empty text and a number", "x = \"\" + 1", kTypeMismatch, nullptr, 1},
+      {"\\ by zero", "x = 5 \\ 0", kDivisionByZero, "Division by zero", 1},
+      {"Mod by zero", "x = 5 Mod 0", kDivisionByZero, nullptr, 1},
+      {"a conversion out of range", "x = CInt(40000)", kOverflow, "Overflow", 1},
+      {"Currency out of range", "x = CCur(900000000000000) * 100", kOverflow, nullptr, 1},
+  });
+}
+
+TEST(VbscriptOperators, ComparisonsAndLogic) {
+  expect_output({
+      {"a text beside a written number reads as a number", "Response.Write (\"10\" = 10)", "True"},
+      {"a text variable beside a number variable is greater", "x = \"10\" : y = 10 : Response.Write (x = y) & (x > y) & (y < x)", "FalseTrueTrue"},
+      {"texts compare by code", "Response.Write (\"abc\" < \"abd\") & (\"B\" < \"a\") & (\"\" < \"a\") & (\"a\" = \"A\")", "TrueTrueTrueFalse"},
+      {"dates", "Response.Write (#1/1/2002# < #1/2/2002#) & (#1/1/2002# = CDate(\"1/1/2002\"))", "TrueTrue"},
+      {"Null compares to Null", "Response.Write IsNull(Null = Null) & IsNull(1 < Null)", "TrueTrue"},
+      {"Empty is zero and the empty text", "Response.Write (Empty = 0) & (Empty = \"\") & (Empty < 1)", "TrueTrueTrue"},
+      {"Imp", "Response.Write (True Imp False) & \"|\" & (Null Imp True) & \"|\" & (False Imp Null) & \"|\" & IsNull(True Imp Null)", "False|True|True|True"},
+      {"Eqv", "Response.Write IsNull(Null Eqv True) & (5 Eqv 3) & (False Eqv False)", "True-7True"},
+      {"Xor", "Response.Write (5 Xor 3) & (True Xor False)", "6True"},
+      {"And and Or with Null", "Response.Write (False And Null) & \"|\" & (True Or Null) & \"|\" & IsNull(True And Null)", "False|True|True"},
+      {"Not as the operand of a tighter operator", "Response.Write (1 + Not 0) & (2 * Not 1)", "0-4"},
+      {"Not is bitwise on numbers", "Response.Write (Not 0) & \" \" & (Not 5) & \" \" & IsNull(Not Null)", "-1 -6 True"},
+      {"Is", "Set a = CreateObject(\"Scripting.Dictionary\") : Set b = a\nResponse.Write (a Is b) & (a Is Nothing) & (Nothing Is Nothing)", "TrueFalseTrue"},
+  });
+  expect_run_errors({
+      {"Is on values", "x = 1\nResponse.Write (x Is Nothing)", kObjectRequired, "Object required", 2},
+      {"a text that is no number beside a written number", "If \"a\" = 1 Then x = 1", kTypeMismatch, nullptr, 1},
+  });
+}
+
+TEST(VbscriptOperators, LiteralsAndLexicalForms) {
+  expect_output({
+      {"hexadecimal and octal", "Response.Write &H10 & \" \" & &HFFFF & \" \" & &HFFFFFF & \" \" & &H7FFFFFFF & \" \" & &H80000000 & \" \" & &hff & \" \" & &O777",
+       "16 -1 16777215 2147483647 -2147483648 255 511"},
+      {"their types", "Response.Write TypeName(&HFF) & TypeName(&H10000)", "IntegerLong"},
+      {"dates and times", "d = #1/5/2002 10:30:00 AM# : Response.Write TypeName(d) & \" \" & d & \" \" & #10:30#", "Date 1/5/2002 10:30:00 AM 10:30:00 AM"},
+      {"numbers", "Response.Write 1E3 & \" \" & .5 & \" \" & 1.5E+20 & \" \" & TypeName(1E3) & TypeName(100000) & TypeName(1.5)", "1000 0.5 1.5E+20 DoubleLongDouble"},
+      {"_ joins lines", "x = \"a\" & _\n  \"b\" & _\n\"c\" : Response.Write x", "abc"},
+      {"Rem after a colon ends the line", "x = 1 : Rem comment : x = 2\nResponse.Write x", "1"},
+      {"a quote inside a text is no comment", "Response.Write \"it's\" ' trailing", "it's"},
+      {"_ inside a text", "Response.Write \"a _\"", "a _"},
+      {"empty statements between colons", "x = 1 : : y = 2 : Response.Write x + y", "3"},
+  });
+}
+
+TEST(VbscriptOperators, Randomize) {
+  expect_output({
+      {"Rnd in [0, 1)", "Randomize : x = Rnd : Response.Write (x >= 0 And x < 1)", "True"},
+      {"a seed after Rnd(-1) repeats its sequence", "x = Rnd(-1) : Randomize 5 : a = Rnd : x = Rnd(-1) : Randomize 5 : b = Rnd : Response.Write (a = b)", "True"},
+      {"Rnd(0) repeats the last number", "a = Rnd : b = Rnd(0) : Response.Write (a = b)", "True"},
+  });
+}
+
+TEST(VbscriptOperators, ConstantsAndDeclarations) {
+  expect_run_errors({
+      {"a Const refuses assignment", "Const A = 1\nA = 2", kIllegalAssignment, "Illegal assignment: 'A'", 2},
+      {"also from a procedure", "Const A = 1\nSub S\nA = 2\nEnd Sub\nS", kIllegalAssignment, "Illegal assignment: 'A'", 3},
+      {"a local Const", "Sub S\nConst B = 1\nB = 2\nEnd Sub\nS", kIllegalAssignment, nullptr, 3},
+      {"as a For counter", "Const C = 1\nFor C = 1 To 2\nNext", kIllegalAssignment, nullptr, 2},
+      {"Option Explicit: a name read when the statement runs", "Option Explicit\nDim y\nResponse.Write \"a\"\ny = z", kVariableUndefined,
+       "Variable is undefined: 'z'", 4},
+      {"Option Explicit inside a procedure", "Option Explicit\nSub S\nq = 1\nEnd Sub\nResponse.Write \"b\"\nS", kVariableUndefined,
+       "Variable is undefined: 'q'", 3},
+  });
+  expect_output({
+      {"Option Explicit runs what comes before", "Option Explicit\nResponse.Write \"a\"\nOn Error Resume Next\nq = 1\nResponse.Write Err.Number", "a500"},
+      {"a Const is read anywhere", "Const A = 5\nSub S\nResponse.Write A\nEnd Sub\nS", "5"},
+  });
+}
+
+}  // namespace
+}  // namespace tavrelle::vbscript
