@@ -16,6 +16,8 @@ duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms);
 // Added to the engine's source (duktape_additions.cc.in): instanceof without calling the
 // constructor's @@hasInstance when it is the built-in one.
 duk_bool_t tavrelle_instanceof(duk_context* ctx, duk_idx_t idx, void* constructor);
+// Also added: the time value of a Date whose conversion to a number would only read it.
+duk_bool_t tavrelle_plain_date_value(duk_context* ctx, duk_idx_t idx, duk_double_t* out);
 
 namespace tavrelle::jscript {
 
@@ -232,17 +234,24 @@ Variant to_variant(duk_context* ctx, duk_idx_t idx) {
     case DUK_TYPE_STRING:
       return Variant::string(get_string16(ctx, idx));
     case DUK_TYPE_OBJECT: {
-      if (BoundObject* b = bound_at(ctx, idx)) {
-        if (!b->obj) raise(ctx, kObjectReleased, u"", u"The object belongs to a page that has ended");
-        return Variant::object(b->obj.get());
+      // A plain Date, the object pages pass most, is read without running its conversion.
+      double t = 0;
+      const bool plain_date = tavrelle_plain_date_value(ctx, idx, &t) != 0;
+      if (!plain_date) {
+        if (BoundObject* b = bound_at(ctx, idx)) {
+          if (!b->obj) raise(ctx, kObjectReleased, u"", u"The object belongs to a page that has ended");
+          return Variant::object(b->obj.get());
+        }
+        if (const Variant* v = automation_value_at(ctx, idx)) return *v;
       }
-      if (const Variant* v = automation_value_at(ctx, idx)) return *v;
-      if (is_instance(ctx, idx, heap_state(ctx).date)) {
+      if (plain_date || is_instance(ctx, idx, heap_state(ctx).date)) {
         // The fields the Date's getters show are its time value shifted by the local offset: that
         // instant on the automation date's time line is the date.
-        duk_dup(ctx, idx);
-        const double t = duk_to_number(ctx, -1);
-        duk_pop(ctx);
+        if (!plain_date) {
+          duk_dup(ctx, idx);
+          t = duk_to_number(ctx, -1);
+          duk_pop(ctx);
+        }
         if (std::isnan(t)) raise(ctx, DISP_E_TYPEMISMATCH, u"", u"Type mismatch: the Date is not valid");
         const auto local_ms = static_cast<std::int64_t>(t) + std::int64_t{tavrelle_script_local_offset(t)} * 1000;
         const double date = date_from_linear_milliseconds(local_ms + kUnixEpochMs);

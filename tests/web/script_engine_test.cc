@@ -320,6 +320,27 @@ TEST_F(ScriptEngineTest, DatesCrossAsWallClockFields) {
   EXPECT_EQ(invalid.failure->number, DISP_E_TYPEMISMATCH);
 }
 
+// A Date crosses as the number its conversion gives: a valueOf or @@toPrimitive of the page's own,
+// on the Date or on Date.prototype, is asked as the language says; a Date made from another Date's
+// prototype chain is still one.
+TEST_F(ScriptEngineTest, DatesCrossByTheirConversionWhereverThePageChangedIt) {
+  const char* const setup = "<% var later = new Date(2010, 5, 6).getTime(); var d = new Date(2002, 0, 5); ";
+  struct Case {
+    const char* change;
+    const char* year;  // of the date that comes back
+  } cases[] = {
+      {"", "2002"},
+      {"d.valueOf = function () { return later; };", "2010"},
+      {"Date.prototype.valueOf = function () { return later; };", "2010"},
+      {"Object.defineProperty(Date.prototype, Symbol.toPrimitive, {value: function () { return later; }});", "2010"},
+      {"d[0] = 1;", "2002"},
+      {"d = Object.create(d); d.valueOf = function () { return later; };", "2010"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8(written(std::string(setup) + c.change + " %><%= probe.Echo(d).getFullYear() %>")), c.year)
+        << c.change;
+}
+
 TEST_F(ScriptEngineTest, DatesAsTextReadAsClassicJScriptWroteThem) {
   // The script's local time is the process's zone: the offset it names is the C library's.
   std::tm tm{};
