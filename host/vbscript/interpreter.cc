@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "host/objects/page_memory.h"
 #include "host/vbscript/class_instance.h"
 #include "host/vbscript/err_object.h"
@@ -22,6 +24,9 @@
 #include "platform/services/variant_operations.h"
 
 namespace tavrelle::vbscript {
+
+// The arguments of one call, evaluated in place: most calls take a few, and then no allocation.
+using Arguments = boost::container::small_vector<Variant, 6>;
 
 // How a statement list ended.
 enum class Flow : std::uint8_t { Normal, ExitDo, ExitFor, ExitProc };
@@ -558,7 +563,7 @@ class Interpreter {
   }
 
   // Arguments as an Invoke or a procedure receives them: variables by reference.
-  void eval_args(const std::vector<ExprPtr>& args, std::vector<Variant>& out) {
+  void eval_args(const std::vector<ExprPtr>& args, Arguments& out) {
     out.reserve(args.size());
     for (const ExprPtr& a : args) {
       if (a->kind == ExprKind::Name || a->kind == ExprKind::Call) {
@@ -573,7 +578,7 @@ class Interpreter {
 
   Variant eval_call(const Expr& e, bool want_value) {
     const Expr& callee = *e.left;
-    std::vector<Variant> args;
+    Arguments args;
     if (callee.kind == ExprKind::Name) {
       const Resolution& r = callee.res;
       switch (r.scope) {
@@ -777,7 +782,7 @@ class Interpreter {
   // it gives for that index (`rs("name") = v`).
   void put_indexed(IDispatch* obj, DispId id, bool is_set, std::span<Variant> index, Variant value) {
     const std::uint16_t put = is_set ? kPropertyPutRef : kPropertyPut;
-    std::vector<Variant> args(index.begin(), index.end());
+    Arguments args(index.begin(), index.end());
     args.push_back(value);
     try {
       invoke_object(obj, id, put, args);
@@ -830,7 +835,7 @@ class Interpreter {
 
   Variant intrinsic(Intrinsic which, const Expr& call) {
     if (which == Intrinsic::Err) {
-      std::vector<Variant> args;
+      Arguments args;
       eval_args(call.args, args);
       return invoke_object(err_.get(), DISPID_VALUE, kPropertyGet | kMethod, args);
     }
@@ -1001,7 +1006,7 @@ class Interpreter {
       }
       case ExprKind::Call: {
         const Expr& callee = *target.left;
-        std::vector<Variant> args;
+        Arguments args;
         if (callee.kind == ExprKind::Member) {
           IDispatch* obj = member_object(callee);
           ComPtr<IDispatch> hold(obj);
