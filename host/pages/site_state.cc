@@ -45,7 +45,8 @@ struct SiteState::HeldSession {
 
 SiteState::SiteState(SiteStateOptions options)
     : options_(std::move(options)),
-      global_asa_(options_.root, options_.languages, [this](const std::string& line) { log(line); }) {}
+      global_asa_(options_.root, options_.languages, [this](const std::string& line) { log(line); }),
+      holder_prefix_(host::new_session_id() + ":") {}
 
 SiteState::~SiteState() {
   {
@@ -87,6 +88,10 @@ std::string SiteState::signing_key() {
   std::lock_guard lock(mutex_);
   key_ = key;
   return key_;
+}
+
+std::string SiteState::lock_holder() {
+  return holder_prefix_ + std::to_string(holders_.fetch_add(1, std::memory_order_relaxed));
 }
 
 std::shared_ptr<SiteState::HeldSession> SiteState::hold(const std::string& id, std::chrono::milliseconds wait) {
@@ -136,7 +141,7 @@ std::size_t SiteState::end_expired_sessions(state::Clock::time_point now) {
       }
       host::InMemoryPage page({}, {options_.root.string(), options_.objects});
       auto application = std::make_shared<state::StoreApplication>(
-          options_.store, host::new_session_id(), options_.limits.script_timeout,
+          options_.store, lock_holder(), options_.limits.script_timeout,
           options_.limits.script_timeout + std::chrono::seconds(5));
       ComPtr<IDispatch> session_object = host::new_session_object(session);
       ComPtr<IDispatch> application_object = host::new_application_object(application);
@@ -172,7 +177,7 @@ std::optional<ScriptFailure> SessionRun::begin(PageScope& scope, const PageLimit
     session_object_ = host::new_unavailable_object(
         E_FAIL, u"Session", u"The Session object is not available on a page that declares ENABLESESSIONSTATE=False");
   }
-  application_ = std::make_shared<state::StoreApplication>(site_.options_.store, host::new_session_id(),
+  application_ = std::make_shared<state::StoreApplication>(site_.options_.store, site_.lock_holder(),
                                                            limits.script_timeout,
                                                            limits.script_timeout + std::chrono::seconds(5));
   application_object_ = host::new_application_object(application_);

@@ -65,6 +65,8 @@ class SiteState {
   struct HeldSession;
 
   std::string signing_key();
+  // A name for one page's hold on the application lock, unique across the hosts of a store.
+  std::string lock_holder();
   std::shared_ptr<HeldSession> hold(const std::string& id, std::chrono::milliseconds wait);
   void let_go(const std::shared_ptr<HeldSession>& held, const std::string& id);
   std::optional<ScriptFailure> start_application(const PageScope& scope, const PageLimits& limits);
@@ -74,6 +76,8 @@ class SiteState {
   GlobalAsa global_asa_;
   std::mutex mutex_;
   std::string key_;
+  const std::string holder_prefix_;  // random, once per site: no system call per page
+  std::atomic<std::uint64_t> holders_{0};
   std::unordered_map<std::string, std::shared_ptr<HeldSession>> held_;
   std::atomic<bool> application_started_{false};
   std::mutex application_start_mutex_;
