@@ -121,8 +121,8 @@ constexpr std::size_t kSlack = 4;
 }
 
 // The text being written: a buffer on the stack, moved to the heap only for very long output, so
-// that a call allocates once, for its result. The renderer asks for room once per step and then
-// writes without checks.
+// that a call allocates once, for its result. The renderer asks for room once per call, and again
+// at each name (whose length only the locale knows), and writes without checks in between.
 class Sink {
  public:
   // Room for `n` more units.
