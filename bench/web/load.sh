@@ -12,12 +12,14 @@
 # Loopback only; every process it starts is stopped at the end. Not part of ctest.
 #
 #   bench/web/load.sh [DURATION_SECONDS]      (per page; TAVRELLE_BIN overrides build/bin/tavrelle;
-#                                              TAVRELLE_SERVE_ARGS adds options to serve, e.g. --threads 8)
+#                                              TAVRELLE_SERVE_ARGS adds options to serve, e.g. --threads 8;
+#                                              WARMUP_SECONDS the warm-up per page, 10 by default)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${TAVRELLE_BIN:-$root/build/bin/tavrelle}
 duration=${1:-30}
+warmup=${WARMUP_SECONDS:-10}
 connections=256
 threads=${WRK_THREADS:-8}
 pages=(calendar.asp vb/calendar.asp toolbox.asp empty.asp)
@@ -66,11 +68,12 @@ for _ in $(seq 1 50); do curl -fsS -o /dev/null "http://127.0.0.1:$port/" 2>/dev
 
 declare -A rate errors rss_before rss_after bytes
 name_of() { tr '/.' '__' <<<"$1"; }
-# Every worker thread sets up each page language's engine and compiles each page on first use:
-# that memory is taken before the runs that must keep it flat.
+# Every worker thread sets up each page language's engine and compiles each page on first use, and
+# a worker's JScript heap grows over its first few thousand pages before it holds steady: that is taken
+# before the runs that must keep it flat.
 for page in "${pages[@]}"; do
-  echo "warming up the page host on /$page (5 s)..."
-  run_wrk "http://127.0.0.1:$port/$page" 5 >/dev/null
+  echo "warming up the page host on /$page ($warmup s)..."
+  run_wrk "http://127.0.0.1:$port/$page" "$warmup" >/dev/null
 done
 for page in "${pages[@]}"; do
   n=$(name_of "$page")
