@@ -154,18 +154,18 @@ TEST_F(SiteStateTest, VBScriptValuesOfEveryKeptTypeComeBackOnTheNextRequest) {
 // session's next requests start in it; the thread is back in the server's locale after each page.
 TEST_F(SiteStateTest, SessionLcidSetsThePageLocaleAndCarriesToTheSessionsNextRequests) {
   const std::string written = "FormatDateTime(DateSerial(2002, 3, 15), 1) & \"|\" & (1.5 & \"\") & \"|\" & "
-                              "FormatNumber(1234.5, 1) & \"|\" & CDate(\"15/03/2002\") & \"|\" & GetLocale() & "
+                              "FormatNumber(1234.5, 1) & \"|\" & FormatCurrency(-2.5) & \"|\" & CDate(\"15/03/2002\") & \"|\" & GetLocale() & "
                               "\"|\" & Session.LCID";
   test_site_.write("fr.asp", "<%= GetLocale() & \" \" %><% Session.LCID = 1036 %><%= " + written + " %>");
   test_site_.write("again.asp", "<%= " + written + " %>");
   page("de.asp", "<% Session.LCID = 1031; var d = new Date(2002, 2, 15, 13, 5).getVarDate(); %>"
                  "<%= d %>|<%= \"at \" + d %>|<%= 2.5 %>");
   Answer fr = get("fr.asp");
-  const std::string french = "vendredi 15 mars 2002|1,5|1\u202F234,5|15/03/2002|1036|1036";  // glibc groups with a narrow blank
+  const std::string french = "vendredi 15 mars 2002|1,5|1\u202F234,5|-2,50 \u20AC|15/03/2002|1036|1036";  // glibc groups with a narrow blank
   EXPECT_EQ(body_of(fr), "1033 " + french);
   EXPECT_EQ(&server_locale(), &process_locale());
   EXPECT_EQ(body_of(get("again.asp", fr.cookie)), french);
-  EXPECT_EQ(body_of(get("again.asp")), "Friday, March 15, 2002|1.5|1,234.5|3/15/2002|1033|1033");
+  EXPECT_EQ(body_of(get("again.asp")), "Friday, March 15, 2002|1.5|1,234.5|($2.50)|3/15/2002|1033|1033");
   EXPECT_EQ(body_of(get("de.asp")), "15.03.2002 13:05:00|at 15.03.2002 13:05:00|2,5")
       << "JScript's dates and the values it hands to Response.Write convert by the locale";
 }
