@@ -76,18 +76,28 @@ std::string failure_report_line(const ScriptFailure& f) {
 }
 
 
+// As the classic host shows a failed page: the error's source and number ("VBScript runtime error
+// '800a000d'"), its description, the page and line, and for a compile error the line's text with a
+// mark under the place; then the number as a result code and as Err.Number shows it.
 std::string failure_report_html(const ScriptFailure& f) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(f.number));
+  const std::string source = utf8(f.source);
+  const bool says_error = source.size() >= 5 && ascii_equal_case_blind(std::string_view(source).substr(source.size() - 5), "error");
   std::string html =
       "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>500 Page error</title></head>\r\n"
-      "<body><h1>Page error</h1>\r\n<p>Error <b>";
-  html += hresult_text(f.number);
-  html += "</b> (";
-  html += std::to_string(f.number);
-  html += ")";
-  if (!f.source.empty()) html += " from <b>" + html_escape(utf8(f.source)) + "</b>";
-  html += "</p>\r\n<p>" + html_escape(utf8(f.description)) + "</p>\r\n<p>Page " + html_escape(f.where.file);
+      "<body><h1>Page error</h1>\r\n<p><b>";
+  html += html_escape(source.empty() ? "error" : says_error ? source : source + " error");
+  html += "</b> '" + std::string(hex) + "'</p>\r\n<p>" + html_escape(utf8(f.description)) + "</p>\r\n<p>" +
+          html_escape(f.where.file);
   if (f.where.line > 0) html += ", line " + std::to_string(f.where.line);
-  html += "</p>\r\n</body></html>\r\n";
+  html += "</p>\r\n";
+  if (!f.source_text.empty()) {
+    html += "<pre>" + html_escape(utf8(f.source_text));
+    if (f.column >= 0) html += "\r\n" + std::string(static_cast<std::size_t>(f.column), '-') + "^";
+    html += "</pre>\r\n";
+  }
+  html += "<p>Error " + hresult_text(f.number) + " (" + std::to_string(f.number) + ")</p>\r\n</body></html>\r\n";
   return html;
 }
 

@@ -36,6 +36,10 @@ struct ScriptFailure {
   String source;
   String description;
   SourcePosition where;  // line 0 when unknown
+  // A compile error: the text of the line it is on and the column (from 0) where it was found, as
+  // the error report shows them; empty and -1 when unknown.
+  String source_text = {};
+  int column = -1;
 };
 
 // Numbers of the failures the host reports for a page in any language.

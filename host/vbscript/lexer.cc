@@ -29,6 +29,7 @@ class Lexer {
   std::vector<Token> run() {
     bool space = true;
     while (i_ < s_.size()) {
+      token_start_ = i_;  // a line end or page mark stands where it is found
       const char16_t c = s_[i_];
       if (is_blank(c)) {
         ++i_;
@@ -101,12 +102,15 @@ class Lexer {
   }
 
  private:
-  [[noreturn]] void fail(int code) { throw SyntaxError{code, line_}; }
+  [[noreturn]] void fail(int code) { throw SyntaxError{code, line_, column_of(token_start_)}; }
+
+  int column_of(std::size_t at) const { return at >= line_start_ ? static_cast<int>(at - line_start_) : 0; }
 
   Token& push(Tok kind, bool space) {
     Token& t = tokens_.emplace_back();
     t.kind = kind;
     t.line = line_;
+    t.column = column_of(token_start_);
     t.space_before = space;
     return t;
   }
@@ -116,6 +120,7 @@ class Lexer {
     ++i_;
     push(Tok::EndOfStatement, true).line_end = true;
     ++line_;
+    line_start_ = i_;
   }
 
   void skip_comment() {
@@ -131,6 +136,7 @@ class Lexer {
     if (j < s_.size() && s_[j] == u'\r' && j + 1 < s_.size() && s_[j + 1] == u'\n') ++j;
     i_ = j + 1;
     ++line_;
+    line_start_ = i_;
     return true;
   }
 
@@ -241,6 +247,8 @@ class Lexer {
   StringView s_;
   std::size_t i_ = 0;
   int line_;
+  std::size_t line_start_ = 0;   // where the current line begins
+  std::size_t token_start_ = 0;  // where the token being read begins
   std::vector<Token> tokens_;
 };
 

@@ -28,6 +28,7 @@ enum class Tok : std::uint8_t {
 struct Token {
   Tok kind = Tok::EndOfSource;
   int line;
+  int column = 0;  // where the token starts on its line, from 0
   // A '.' or a name right after a blank, or first on its line: `.Name` inside With starts a member
   // of the With object, where `a.b` does not.
   bool space_before = false;
@@ -36,10 +37,12 @@ struct Token {
   Variant value;
 };
 
-// A syntax error found while reading tokens or parsing: its number (CompileError), line and text.
+// A syntax error found while reading tokens or parsing: its number (CompileError), line and, when
+// known, the column (from 0) of the token where it was found.
 struct SyntaxError {
   int code;
   int line;
+  int column = -1;
 };
 
 // Splits `source` into tokens. The first line is `first_line`. Throws SyntaxError (unterminated

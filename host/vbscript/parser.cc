@@ -72,7 +72,7 @@ class Parser {
   const Token& peek(std::size_t ahead = 0) const { return t_[std::min(i_ + ahead, t_.size() - 1)]; }
   const Token& next() { return t_[std::min(i_++, t_.size() - 1)]; }
   int line() const { return peek().line; }
-  [[noreturn]] void fail(int code) const { throw SyntaxError{code, line()}; }
+  [[noreturn]] void fail(int code) const { throw SyntaxError{code, line(), peek().column}; }
 
   bool is(StringView word, std::size_t ahead = 0) const {
     const Token& t = peek(ahead);

@@ -1,5 +1,6 @@
 #include "host/vbscript/vbscript_language.h"
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 
@@ -43,6 +44,37 @@ CompiledEntry& compiled_for(const std::shared_ptr<const pages::CompiledPage>& pa
     entry.error = e;
   }
   return entry;
+}
+
+// The program line a compile error is on, without the marks of page text, and its column there.
+void place_in_source(const std::string& script, const SyntaxError& error, pages::ScriptFailure& failure) {
+  std::size_t begin = 0;
+  for (int line = 1; line < error.line && begin != std::string::npos; ++line) {
+    begin = script.find('\n', begin);
+    if (begin != std::string::npos) ++begin;
+  }
+  if (begin == std::string::npos) return;
+  const std::size_t end = script.find('\n', begin);
+  const String line = utf16(std::string_view(script).substr(begin, end == std::string::npos ? end : end - begin));
+  String text;
+  int column = -1;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (static_cast<int>(i) == error.column) column = static_cast<int>(text.size());
+    const char16_t c = line[i];
+    if (c == 0x0001) {  // a page-text write: the mark and the literal's number
+      while (i + 1 < line.size() && line[i + 1] >= u'0' && line[i + 1] <= u'9') ++i;
+    } else if (c != 0x0002 && c != 0x0003 && c != u'\r') {
+      text += c;
+    }
+  }
+  if (error.column >= static_cast<int>(line.size())) column = static_cast<int>(text.size());
+  // Blanks around the code of a block are the page's layout, not the statement's.
+  std::size_t lead = 0;
+  while (lead < text.size() && (text[lead] == u' ' || text[lead] == u'\t')) ++lead;
+  std::size_t trail = text.size();
+  while (trail > lead && (text[trail - 1] == u' ' || text[trail - 1] == u'\t')) --trail;
+  failure.source_text = text.substr(lead, trail - lead);
+  if (column >= 0) failure.column = std::max(0, std::min(column - static_cast<int>(lead), static_cast<int>(trail - lead)));
 }
 
 class PageHost final : public ScriptHost {
@@ -138,8 +170,10 @@ class VBScriptLanguage final : public pages::ScriptLanguage {
                                           const pages::PageLimits& limits) const override {
     CompiledEntry& compiled = compiled_for(page, scope);
     if (compiled.error) {
-      return pages::ScriptFailure{vbs_error(compiled.error->code), kCompileErrorSource, error_text(compiled.error->code),
-                                  page->origin(compiled.error->line)};
+      pages::ScriptFailure failure{vbs_error(compiled.error->code), kCompileErrorSource, error_text(compiled.error->code),
+                                   page->origin(compiled.error->line)};
+      place_in_source(page->script, *compiled.error, failure);
+      return failure;
     }
     std::optional<RunFailure> failure;
     try {

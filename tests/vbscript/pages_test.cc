@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "host/cli/web_commands.h"
+#include "host/pages/page_compiler.h"
+#include "host/pages/page_runner.h"
 #include "test_site.h"
 
 namespace tavrelle::vbscript {
@@ -124,6 +126,40 @@ TEST(VbscriptPages, FailuresReportNumberDescriptionPageAndLine) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+  }
+}
+
+// The 500 page shows an error as the classic host does: source and number in hex, description, page
+// and line, and for a compile error the code of that line with a mark under the place.
+TEST(VbscriptPages, ErrorPagesShowNumberLineAndCode) {
+  TestSite site;
+  const struct {
+    const char* what;
+    const char* page;
+    std::vector<std::string> shown;
+    bool shows_code;  // only a compile error shows its line's code
+  } cases[] = {
+      {"a compile error", "<html>\n<% x = 1\nIf x = 1 Then y = (2 + %>\n</html>",
+       {"<b>VBScript compilation error</b> '800a03ff'", "<p>Expected expression</p>", "<p>/p.asp, line 3</p>",
+        "<pre>If x = 1 Then y = (2 +\r\n----------------------^</pre>", "Error 0x800A03FF (-2146827265)"},
+       true},
+      {"in a <%= %> block", "a<%= Len( %>b", {"'800a03ff'", "/p.asp, line 1", "<pre>Len(\r\n----^</pre>"}, true},
+      {"a call with parentheses", "<%\nSub Two(a, b) : End Sub\nTwo(1, 2)\n%>",
+       {"'800a0414'", "Cannot use parentheses when calling a Sub", "/p.asp, line 3", "<pre>Two(1, 2)"}, true},
+      {"a run-time error", "<%\nx = \"a\"\ny = x * 2 %>",
+       {"<b>VBScript runtime error</b> '800a000d'", "<p>Type mismatch</p>", "<p>/p.asp, line 3</p>"}, false},
+      {"a component error", "<% Set nd = Server.CreateObject(\"Tavrelle.NelvoDate\")\nnd.GetDayNameFromNumber 9 %>",
+       {"<b>GetDayNameFromNumber error</b> '80040003'", "/p.asp, line 2", "(-2147221501)"}, false},
+  };
+  for (const auto& c : cases) {
+    site.write("p.asp", c.page);
+    auto page = std::make_shared<const pages::CompiledPage>(
+        pages::compile_page({site.root(), site.root() / "p.asp", "/p.asp"}, testing_support::page_languages()));
+    const pages::PageOutcome out = pages::run_page(page, {}, {site.root().string(), {}}, {});
+    ASSERT_TRUE(out.failure.has_value()) << c.what;
+    const std::string html = pages::failure_report_html(*out.failure);
+    for (const std::string& part : c.shown) EXPECT_NE(html.find(part), std::string::npos) << c.what << ": " << part << "\n" << html;
+    EXPECT_EQ(html.find("<pre>") != std::string::npos, c.shows_code) << c.what;
   }
 }
 

@@ -296,12 +296,12 @@ TEST_F(ServerTest, AFailingPageAnswers500WithItsErrorAndTheServerGoesOn) {
     const char* source;
     const char* page_and_line;
   } cases[] = {
-      {"/loop.asp", "0x80004004", "Page host", "Page /loop.asp, line 1"},
-      {"/throws.asp", "0x80040154", "", "Page /throws.asp, line 2"},
-      {"/broken.asp", "0x800A03EA", "JScript compilation error", "Page /broken.asp, line 1"},
-      {"/vbs_loop.asp", "0x80004004", "Page host", "Page /vbs_loop.asp, line 2"},
-      {"/vbs_recursion.asp", "0x800A001C", "VBScript runtime error", "Page /vbs_recursion.asp, line 3"},
-      {"/vbs_growth.asp", "0x800A0007", "Page host", "Page /vbs_growth.asp, line 4"},
+      {"/loop.asp", "'80004004'", "Page host error", "/loop.asp, line 1"},
+      {"/throws.asp", "'80040154'", "", "/throws.asp, line 2"},
+      {"/broken.asp", "'800a03ea'", "JScript compilation error", "/broken.asp, line 1"},
+      {"/vbs_loop.asp", "'80004004'", "Page host error", "/vbs_loop.asp, line 2"},
+      {"/vbs_recursion.asp", "'800a001c'", "VBScript runtime error", "/vbs_recursion.asp, line 3"},
+      {"/vbs_growth.asp", "'800a0007'", "Page host error", "/vbs_growth.asp, line 4"},
   };
   for (const Failing& f : cases) {
     RawClient c(port);
