@@ -90,6 +90,10 @@ void append_access_line(std::string& out, const AccessRecord& r) {
   append_field(out, r.referer);
   out += ' ';
   append_field(out, r.user_agent);
+  if (!r.page_note.empty()) {
+    out += ' ';
+    append_field(out, r.page_note);
+  }
 }
 
 AccessLog::AccessLog(const std::string& target) {

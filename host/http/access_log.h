@@ -6,7 +6,8 @@
 //   203.0.113.9 - - [22/Dec/2026:07:11:37 +0000] "GET /a.asp?x=1 HTTP/1.1" 200 1432 "-" "curl/7.88.1"
 //
 // (the client, the time the request came in UTC, the request line, the status, the body bytes sent
-// or "-", the Referer and User-Agent fields or "-").
+// or "-", the Referer and User-Agent fields or "-"), and after them, quoted, what the page added with
+// Response.AppendToLog when it added something.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ struct AccessRecord {
   int status = 0;
   std::size_t body_bytes = 0;
   std::string_view referer, user_agent;  // empty: not sent
+  std::string_view page_note;            // Response.AppendToLog's text; empty: none
 };
 
 // Appends the line for `r`, without its line end.

@@ -244,6 +244,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The answer: its head, and the body it sends (a page's, the server's own, or a file's bytes).
   std::string out_;
   std::string page_body_;
+  std::string page_note_;  // Response.AppendToLog's text, for the access log
   std::shared_ptr<const StaticFile> file_;
   std::string_view body_;
   int status_ = 0;
@@ -275,6 +276,7 @@ void Connection::begin_request() {
   head_only_ = keep_alive_ = body_unread_ = refused_ = false;
   file_.reset();
   body_ = {};
+  page_note_.clear();
 }
 
 void Connection::read_more() {
@@ -491,6 +493,7 @@ void Connection::run_page() {
         for (const auto& [name, value] : outcome.headers)
           if (!is_framing_field(name)) add_field(out_, name, value);
         page_body_ = std::move(outcome.body);
+        page_note_ = std::move(outcome.log_text);
         end_head(outcome.content_type, page_body_.size());
       }
     }
@@ -635,6 +638,7 @@ void Connection::log_access(int status, std::size_t body_bytes) {
   r.body_bytes = body_bytes;
   r.referer = request_.field("Referer").value_or("");
   r.user_agent = request_.field("User-Agent").value_or("");
+  r.page_note = page_note_;
   log->write(r);
 }
 

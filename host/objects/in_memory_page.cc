@@ -51,6 +51,7 @@ void InMemoryPage::clear_written() {
   impl_->response_state->write_count = 0;
 }
 const ResponseState& InMemoryPage::response_state() const { return *impl_->response_state; }
+ResponseState& InMemoryPage::response_state() { return *impl_->response_state; }
 
 ComPtr<IDispatch> InMemoryPage::create_object(StringView prog_id) {
   return internal::create_page_object(*impl_->server_state, prog_id);

@@ -19,6 +19,7 @@
 // "Scripting.Dictionary" is described in dictionary.cc.
 //
 // A page lives on one thread, as its objects do.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,10 +65,36 @@ struct ResponseState {
   std::vector<std::pair<String, String>> headers;  // AddHeader and Redirect's "Location", in order
   std::vector<ResponseCookie> cookies;              // in the order first named
   bool ended = false;                               // Response.End or Redirect was called
+
+  bool buffer = true;          // Response.Buffer
+  bool flushed = false;        // Response.Flush was called: the head is out
+  std::size_t sent_units = 0;  // the body (units) and BinaryWrite pieces as of the last Flush,
+  std::size_t sent_pieces = 0; // which Clear keeps
+  std::vector<std::pair<std::size_t, std::string>> binary;  // BinaryWrite's bytes at their body offset
+  std::size_t binary_bytes = 0;
+  std::int32_t code_page = 65001;  // the body's encoding: 65001 UTF-8, 1252, 28591 or 20127
+  String charset;                  // Response.Charset as the page spelled it; empty: the code page's name
+  std::optional<double> expires_at;           // the earliest of Expires and ExpiresAbsolute, local time
+  std::optional<std::int32_t> expires_minutes;
+  std::optional<double> expires_absolute;
+  String cache_control = u"private";
+  String log_text;  // Response.AppendToLog, for the access log
+  // Response.LCID: sets the request's locale (the page runner's); without it the LCID is only checked.
+  std::function<void(std::int32_t)> set_lcid;
+
+  // True once the head can no longer change: after Flush, or once output went out unbuffered.
+  bool head_written() const { return flushed || (!buffer && (!body.empty() || !binary.empty())); }
 };
 
+// The body's bytes: the text in the response's code page (a character it cannot hold as "?"), with
+// BinaryWrite's bytes where they were written.
+std::string response_body(const ResponseState& state);
+// The charset the body is written in: Response.Charset as spelled, else the code page's name
+// ("utf-8", "windows-1252", "iso-8859-1", "us-ascii").
+std::string response_charset(const ResponseState& state);
+
 // The header fields the response sends after its status and content type: AddHeader's and
-// Redirect's in order, then a Set-Cookie for each cookie.
+// Redirect's in order, Cache-Control, Expires when set, then a Set-Cookie for each cookie.
 std::vector<std::pair<String, String>> response_headers(const ResponseState& state);
 
 class InMemoryPage {
@@ -89,6 +116,7 @@ class InMemoryPage {
   std::size_t write_count() const;
   void clear_written();
   const ResponseState& response_state() const;
+  ResponseState& response_state();
 
   // What Server.CreateObject does: creates the object and binds it to this page. Throws
   // AutomationError.

@@ -24,6 +24,7 @@ void check_attribute(StringView text, const char16_t* what) {
 }
 
 ResponseCookie& cookie_named(ResponseState& state, StringView name) {
+  check_head_open(state);
   if (name.empty()) throw AutomationError(E_INVALIDARG, kSource, u"A cookie needs a name");
   for (ResponseCookie& c : state.cookies)
     if (same_state_name(c.name, name)) return c;

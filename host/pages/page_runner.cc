@@ -44,13 +44,13 @@ bool same_blind(StringView a, StringView b) { return host::same_state_name(a, b)
 
 }  // namespace
 
-std::string content_type_with_charset(std::string type) {
+std::string content_type_with_charset(std::string type, std::string_view charset) {
   const std::string low = ascii_lowercase(type);
   const std::string media = low.substr(0, low.find(';'));
   const bool textual = media.starts_with("text/") || media == "application/javascript" ||
                        media == "application/json" || media == "application/xml" || media.ends_with("+xml");
   if (!textual) return type;
-  // The body is always UTF-8, whatever charset the page asked for.
+  // The charset is the one the body is written in, whatever charset the type names.
   std::string bare = type.substr(0, type.find(';'));
   while (!bare.empty() && bare.back() == ' ') bare.pop_back();
   std::string params;
@@ -63,7 +63,7 @@ std::string content_type_with_charset(std::string type) {
     if (!param.empty() && !ascii_lowercase(param).starts_with("charset")) params += "; " + param;
     at = next;
   }
-  return bare + params + "; charset=utf-8";
+  return bare + params + "; charset=" + std::string(charset);
 }
 
 std::string failure_report_line(const ScriptFailure& f) {
@@ -113,7 +113,11 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   scope.objects = {{"Response", host_page.response()}, {"Request", host_page.request()}, {"Server", host_page.server()}};
   scope.response = host_page.response();
   scope.ended = [&host_page] { return host_page.response_state().ended; };
-  scope.output_size = [&host_page] { return host_page.response_state().body.size(); };
+  host_page.response_state().set_lcid = [&locale](std::int32_t lcid) { locale.set_lcid(lcid); };
+  scope.output_size = [&host_page] {
+    const host::ResponseState& r = host_page.response_state();
+    return r.body.size() + r.binary_bytes;
+  };
   scope.max_output = limits.max_response_units;
   const std::string& file = page->files.at(0);
   if (session) out.failure = session->begin(scope, limits, file, locale);
@@ -129,9 +133,10 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   }
   const host::ResponseState& state = host_page.response_state();
   parse_status(utf8(state.status), out);
-  out.content_type = content_type_with_charset(utf8(state.content_type));
+  out.content_type = content_type_with_charset(utf8(state.content_type), host::response_charset(state));
   for (const auto& [name, value] : host::response_headers(state)) out.headers.emplace_back(utf8(name), utf8(value));
-  out.body = utf8(state.body);
+  out.body = host::response_body(state);
+  out.log_text = utf8(state.log_text);
   return out;
 }
 

@@ -27,6 +27,7 @@ struct PageOutcome {
   std::vector<std::pair<std::string, std::string>> headers;  // AddHeader and Redirect, in order
   std::string body;                                          // UTF-8; what the page wrote
   std::optional<ScriptFailure> failure;                      // the error that ended the page
+  std::string log_text;                                      // Response.AppendToLog's, for the access log
 };
 
 class SiteState;
@@ -39,8 +40,9 @@ class SiteState;
 PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
                      const host::PageSettings& settings, const PageLimits& limits, SiteState* site = nullptr);
 
-// The content type as sent: text types declare the UTF-8 the body is written in.
-std::string content_type_with_charset(std::string type);
+// The content type as sent: text types declare the charset the body is written in (UTF-8 unless the
+// page chose another through Response.Charset or CodePage), in place of any the type names.
+std::string content_type_with_charset(std::string type, std::string_view charset = "utf-8");
 
 // The report of a failed page: an HTML document (for the browser) and one line (for the log; the
 // server escapes the control characters of every line it logs).

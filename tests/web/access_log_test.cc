@@ -25,6 +25,12 @@ TEST(AccessLog, ALineInTheCombinedFormat) {
   EXPECT_EQ(line,
             R"(203.0.113.9 - - [22/Dec/2026:07:11:37 +0000] "GET /a.asp?x=1 HTTP/1.1" 200 1432 "http://example.org/" "curl/7.88.1")");
 
+  // What the page added (Response.AppendToLog), quoted as the other fields are.
+  r.page_note = "user=\"ada\"";
+  line.clear();
+  append_access_line(line, r);
+  EXPECT_TRUE(line.ends_with(R"( "curl/7.88.1" "user=\"ada\"")")) << line;
+
   // Nothing sent: "-" for the body, the fields and a request line never read.
   AccessRecord refused;
   refused.client = "192.0.2.1";

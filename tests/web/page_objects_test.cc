@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/pages/page_runner.h"
+#include "platform/services/clock.h"
 #include "platform/text/unicode.h"
 #include "platform/timezone/time_zone_query.h"
 #include "test_site.h"
@@ -28,6 +29,8 @@ struct PageCase {
   const char* want_body;
   std::vector<std::pair<std::string, std::string>> want_headers;  // these, in this order, among the headers
   const char* want_jscript_body = nullptr;  // when JScript writes it otherwise (true for True)
+  const char* want_content_type = nullptr;
+  const char* want_log_text = nullptr;
 };
 
 PageOutcome run(TestSite& site, const std::string& text, const Exchange& e) {
@@ -64,6 +67,8 @@ void expect_pages(const std::vector<PageCase>& cases) {
       const PageOutcome out = run(site, std::string("<%@ LANGUAGE=\"") + language + "\" %>" + text, c.request);
       ASSERT_FALSE(out.failure) << failure_report_line(*out.failure);
       EXPECT_EQ(out.body, language == std::string("JScript") && c.want_jscript_body ? c.want_jscript_body : c.want_body);
+      if (c.want_content_type) EXPECT_EQ(out.content_type, c.want_content_type);
+      if (c.want_log_text) EXPECT_EQ(out.log_text, c.want_log_text);
       std::size_t at = 0;
       for (const auto& want : c.want_headers) {
         auto found = std::find(out.headers.begin() + static_cast<std::ptrdiff_t>(at), out.headers.end(), want);
@@ -139,6 +144,122 @@ TEST(ResponsePageObject, CookiesLeaveAsSetCookieFieldsEncodedSoNothingCanBeInjec
        "5 The domain holds a character that a header cannot carry",  // VBScript's number for an invalid argument
        {{"Set-Cookie", "c=a%0D%0ALocation%3A+x; path=/"}},
        "80070057 The domain holds a character that a header cannot carry"},
+  });
+}
+
+}  // namespace
+}  // namespace tavrelle::pages
+
+namespace tavrelle::pages {
+namespace {
+
+// "80004005 text" of the error the statement raises, in each language.
+std::string vb_error(const std::string& statement) {
+  return "On Error Resume Next\n" + statement + "\nResponse.Write Hex(Err.Number) & \" \" & Err.Description\nOn Error GoTo 0\n";
+}
+std::string js_error(const std::string& statement) {
+  return "try { " + statement + "; } catch (e) { Response.Write((e.number >>> 0).toString(16).toUpperCase() + \" \" + e.description); }\n";
+}
+
+constexpr const char* kHeadWritten =
+    "80004005 The HTTP headers are already written to the client browser. Any HTTP header modifications must be "
+    "made before writing page content.";
+
+TEST(ResponsePageObject, BufferFlushAndClearDecideWhatIsSentAndWhenTheHeadIsFixed) {
+  const std::string head_written(kHeadWritten);
+  const std::string vb_flushed = "<%\nResponse.Write \"a\"\nResponse.Flush\nResponse.Write \"b\"\nResponse.Clear\n" +
+                                 vb_error("Response.AddHeader \"X-A\", \"1\"") + vb_error("Response.Cookies(\"c\") = 1") +
+                                 vb_error("Response.Redirect \"/x\"") + "%>";
+  const std::string js_flushed = "<%\nResponse.Write(\"a\"); Response.Flush(); Response.Write(\"b\"); Response.Clear();\n" +
+                                 js_error("Response.AddHeader(\"X-A\", \"1\")") + js_error("Response.Cookies(\"c\", 1)") +
+                                 js_error("Response.Redirect(\"/x\")") + "%>";
+  const std::string flushed_body = "a" + head_written + head_written + head_written;
+  const std::string vb_unbuffered = "<%\nResponse.Buffer = False\nResponse.AddHeader \"X-B\", \"2\"\nResponse.Write \"x\"\n" +
+                                    vb_error("Response.Status = \"404 Not Found\"") + vb_error("Response.Clear") +
+                                    vb_error("Response.Flush") + vb_error("Response.Buffer = True") + "%>";
+  const std::string js_unbuffered = "<%\nResponse.Buffer = false; Response.AddHeader(\"X-B\", \"2\"); Response.Write(\"x\");\n" +
+                                    js_error("Response.Status = \"404 Not Found\"") + js_error("Response.Clear()") +
+                                    js_error("Response.Flush()") + js_error("Response.Buffer = true") + "%>";
+  const std::string unbuffered_body = "x" + head_written + "80004005 Buffering must be on." +
+                                      "80004005 Buffering must be on." + head_written;
+  const std::string vb_off_late = "<%\nResponse.Write Response.Buffer & \" \"\n" + vb_error("Response.Buffer = False") + "%>";
+  const std::string js_off_late = "<%\nResponse.Write(Response.Buffer); Response.Write(\" \");\n" + js_error("Response.Buffer = false") + "%>";
+  expect_pages({
+      {"Flush fixes the head; Clear keeps what was flushed", {}, vb_flushed.c_str(), js_flushed.c_str(),
+       flushed_body.c_str(), {}},
+      {"unbuffered output fixes the head at once", {}, vb_unbuffered.c_str(), js_unbuffered.c_str(),
+       unbuffered_body.c_str(), {{"X-B", "2"}}},
+      {"buffering cannot be turned off once output is buffered", {}, vb_off_late.c_str(), js_off_late.c_str(),
+       "True 80004005 Buffering cannot be turned off once it is already turned on.", {}},
+  });
+}
+
+TEST(ResponsePageObject, CharsetAndCodePageChooseTheBodysEncodingAndItsContentType) {
+  expect_pages({
+      {"the default: UTF-8", {}, "<% Response.Write \"caf\u00e9 \u20ac\" %>", "<% Response.Write(\"caf\u00e9 \u20ac\") %>",
+       "caf\xC3\xA9 \xE2\x82\xAC", {}, nullptr, "text/html; charset=utf-8"},
+      {"Charset as spelled; a character the charset lacks as ?", {},
+       "<% Response.Charset = \"ISO-8859-1\" : Response.Write \"caf\u00e9 \u20ac \" & Response.CodePage %>",
+       "<% Response.Charset = \"ISO-8859-1\"; Response.Write(\"caf\u00e9 \u20ac \" + Response.CodePage) %>",
+       "caf\xE9 ? 28591", {}, nullptr, "text/html; charset=ISO-8859-1"},
+      {"CodePage 1252 writes the euro sign; a content type's own charset is replaced", {},
+       "<% Response.ContentType = \"text/plain; charset=utf-16\" : Response.CodePage = 1252 : Response.Write \"\u20ac\" %>",
+       "<% Response.ContentType = \"text/plain; charset=utf-16\"; Response.CodePage = 1252; Response.Write(\"\u20ac\") %>",
+       "\x80", {}, nullptr, "text/plain; charset=windows-1252"},
+      {"a charset the server cannot write is refused",
+       {},
+       ("<%\n" + vb_error("Response.Charset = \"Shift_JIS\"") + vb_error("Response.CodePage = 932") + "%>").c_str(),
+       ("<%\n" + js_error("Response.Charset = \"Shift_JIS\"") + js_error("Response.CodePage = 932") + "%>").c_str(),
+       "5 The server writes pages in utf-8, windows-1252, iso-8859-1 or us-ascii, not Shift_JIS"
+       "5 The server writes pages in code page 65001, 1252, 28591 or 20127, not 932",
+       {}, "80070057 The server writes pages in utf-8, windows-1252, iso-8859-1 or us-ascii, not Shift_JIS"
+       "80070057 The server writes pages in code page 65001, 1252, 28591 or 20127, not 932", "text/html; charset=utf-8"},
+  });
+}
+
+TEST(ResponsePageObject, ExpiryAndCacheControlGoOutAsFields) {
+  const FixedTimeZone utc(ZoneInformation{});
+  ScopedTimeZone pin_zone(utc);
+  FixedClock clock(37261.5);  // 5 January 2002 12:00
+  ScopedClock pin_clock(clock);
+  expect_pages({
+      {"the defaults: private, no expiry", {}, "<%= IsEmpty(Response.Expires) & Response.CacheControl %>",
+       "<%= (Response.Expires === undefined) + Response.CacheControl %>", "Trueprivate", {{"Cache-Control", "private"}},
+       "trueprivate"},
+      {"Expires in minutes from now; CacheControl", {},
+       "<% Response.Expires = 90 : Response.CacheControl = \"no-cache\" %><%= Response.Expires %>",
+       "<% Response.Expires = 90; Response.CacheControl = \"no-cache\"; %><%= Response.Expires %>", "90",
+       {{"Cache-Control", "no-cache"}, {"Expires", "Sat, 05 Jan 2002 13:30:00 GMT"}}},
+      {"ExpiresAbsolute; the earlier of two expiries wins", {},
+       "<% Response.ExpiresAbsolute = #1/5/2002 12:10:00# : Response.Expires = 60 %><%= Response.ExpiresAbsolute %>",
+       "<% Response.ExpiresAbsolute = new Date(2002, 0, 5, 12, 10).getVarDate(); Response.Expires = 60; %><%= Response.ExpiresAbsolute %>",
+       "1/5/2002 12:10:00 PM", {{"Expires", "Sat, 05 Jan 2002 12:10:00 GMT"}}},
+      {"a time alone is today; a date alone its midnight", {},
+       "<% Response.ExpiresAbsolute = #6:00:00 PM# %>", "<% Response.ExpiresAbsolute = new Date(1899, 11, 30, 18, 0).getVarDate(); %>", "",
+       {{"Expires", "Sat, 05 Jan 2002 18:00:00 GMT"}}},
+      {"Expires in the past", {}, "<% Response.Expires = -1440 %>", "<% Response.Expires = -1440; %>", "",
+       {{"Expires", "Fri, 04 Jan 2002 12:00:00 GMT"}}},
+  });
+}
+
+TEST(ResponsePageObject, BinaryWriteLcidAndTheLog) {
+  expect_pages({
+      {"the request body read as bytes and written back", {"", "", "a\xFF\x01z"},
+       "<% Response.Write \"[\" : n = Request.TotalBytes : Response.BinaryWrite Request.BinaryRead(n) : Response.Write \"]\" & n %>",
+       "<% Response.Write(\"[\"); Response.BinaryWrite(Request.BinaryRead(Request.TotalBytes)); Response.Write(\"]\" + Request.TotalBytes); %>",
+       "[a\xFF\x01z]4", {}},
+      {"bytes written before a Clear are dropped with the text", {},
+       "<% Response.BinaryWrite Array(72, 105) : Response.Clear : Response.BinaryWrite Array(79, 75) %>",
+       "<% Response.BinaryWrite(Request.BinaryRead(0)); Response.Write(\"x\"); Response.Clear(); Response.Write(\"OK\"); %>",
+       "OK", {}},
+      {"LCID sets the request's locale", {},
+       "<% Response.LCID = 1036 : Response.Write Response.LCID & \" \" & 0.5 %>",
+       "<% Response.LCID = 1036; Response.Write(Response.LCID); Response.Write(\" \"); Response.Write(0.5); %>",
+       "1036 0,5", {}},
+      {"AppendToLog adds to the access log line, 80 characters at most; the client is connected", {},
+       "<% Response.AppendToLog \"a,b \" : Response.AppendToLog String(100, \"x\") : Response.Write Response.IsClientConnected %>",
+       "<% Response.AppendToLog(\"a,b \"); Response.AppendToLog(new Array(101).join(\"x\")); Response.Write(Response.IsClientConnected); %>",
+       "True", {}, nullptr, nullptr, "a,b xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
   });
 }
 

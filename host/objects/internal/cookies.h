@@ -35,6 +35,10 @@ ComPtr<IDispatch> new_response_cookie(std::shared_ptr<ResponseState> state, Stri
 // Response.Cookies("name") = value.
 void set_response_cookie(ResponseState& state, StringView name, const Variant& value);
 
+// Fails (0x80004005, "The HTTP headers are already written ...") once the response's head is out:
+// after Flush, or after output with Buffer False. Every member that changes the head checks it.
+void check_head_open(const ResponseState& state);
+
 // The Set-Cookie field's value: "name=value; expires=Wed, 01-Jan-2003 00:00:00 GMT; domain=d; path=/;
 // secure; HttpOnly" (expires, domain, secure and HttpOnly only when set).
 String set_cookie_text(const ResponseCookie& cookie);

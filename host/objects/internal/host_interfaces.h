@@ -46,6 +46,24 @@ class IResponse : public IDispatch {
   virtual HResult End() = 0;
   virtual HResult get_Cookies(const String& name, Variant* result) = 0;
   virtual HResult put_Cookies(const String& name, const Variant& value) = 0;
+  virtual HResult get_Buffer(Variant* result) = 0;
+  virtual HResult put_Buffer(bool buffer) = 0;
+  virtual HResult Flush() = 0;
+  virtual HResult get_Charset(String* result) = 0;
+  virtual HResult put_Charset(const String& charset) = 0;
+  virtual HResult get_CodePage(std::int32_t* result) = 0;
+  virtual HResult put_CodePage(std::int32_t code_page) = 0;
+  virtual HResult get_LCID(std::int32_t* result) = 0;
+  virtual HResult put_LCID(std::int32_t lcid) = 0;
+  virtual HResult get_Expires(Variant* result) = 0;
+  virtual HResult put_Expires(std::int32_t minutes) = 0;
+  virtual HResult get_ExpiresAbsolute(Variant* result) = 0;
+  virtual HResult put_ExpiresAbsolute(const Variant& date) = 0;
+  virtual HResult get_CacheControl(String* result) = 0;
+  virtual HResult put_CacheControl(const String& value) = 0;
+  virtual HResult BinaryWrite(const Variant& data) = 0;
+  virtual HResult get_IsClientConnected(Variant* result) = 0;
+  virtual HResult AppendToLog(const String& text) = 0;
 
  protected:
   ~IResponse() = default;
