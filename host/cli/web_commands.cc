@@ -439,7 +439,9 @@ int render(const std::vector<std::string>& args) {
   try {
     auto page = std::make_shared<const pages::CompiledPage>(pages::compile_page({real_root, file, virtual_path}, *languages));
     auto site = make_site_state(real_root, languages, state::make_memory_store(), 20, limits);
-    pages::PageOutcome out = pages::run_page(page, std::move(request), {real_root.string(), {}}, limits, site.get());
+    pages::PageCache others(languages);
+    pages::PageOutcome out =
+        pages::run_page(page, std::move(request), {real_root.string(), {}}, limits, site.get(), &others);
     body = std::move(out.body);
     failure = std::move(out.failure);
   } catch (const pages::PageSyntaxError& e) {

@@ -483,7 +483,7 @@ void Connection::run_page() {
       host::PageSettings page_settings{s.root.string(), s.objects};
       pages::PageOutcome outcome =
           pages::run_page(page, map_page_request(request_, page_, client_origin(request_, s.trusted_proxies)),
-                          page_settings, s.page, s.site.get());
+                          page_settings, s.page, s.site.get(), &server_.pages);
       if (outcome.failure) {
         failed(*outcome.failure);
       } else {

@@ -463,6 +463,12 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   state.stop = StopReason::None;
   state.last_plain_throw_line = 0;
   state.deadline = std::chrono::steady_clock::now() + time_limit;
+  // Server.ScriptTimeout moves the deadline while this page runs; the caller's mover comes back after.
+  std::function<void(std::chrono::steady_clock::time_point)> outer_mover;
+  if (scope.move_deadline) {
+    outer_mover = std::move(*scope.move_deadline);
+    *scope.move_deadline = [&state](std::chrono::steady_clock::time_point t) { state.deadline = t; };
+  }
   const std::size_t heap_before = state.heap_bytes;
   state.page_memory_limit = limits.max_page_memory_bytes;
   state.heap_limit = heap_before + std::min(limits.max_page_memory_bytes, SIZE_MAX / 2);
@@ -476,6 +482,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   // page's objects are released by the host.
   state.stop = StopReason::None;
   state.deadline = std::chrono::steady_clock::time_point::max();
+  if (scope.move_deadline) *scope.move_deadline = std::move(outer_mover);
   state.heap_limit = SIZE_MAX;
 
   if (call.must_compile && rc != DUK_EXEC_SUCCESS && call.compiling) impl.compiled.erase(file);

@@ -52,6 +52,7 @@ void InMemoryPage::clear_written() {
 }
 const ResponseState& InMemoryPage::response_state() const { return *impl_->response_state; }
 ResponseState& InMemoryPage::response_state() { return *impl_->response_state; }
+PageRunnerHooks& InMemoryPage::runner_hooks() { return impl_->server_state->runner; }
 
 ComPtr<IDispatch> InMemoryPage::create_object(StringView prog_id) {
   return internal::create_page_object(*impl_->server_state, prog_id);

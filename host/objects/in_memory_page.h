@@ -97,6 +97,17 @@ std::string response_charset(const ResponseState& state);
 // Redirect's in order, Cache-Control, Expires when set, then a Set-Cookie for each cookie.
 std::vector<std::pair<String, String>> response_headers(const ResponseState& state);
 
+// What the page runner lends the server object: the time limit Server.ScriptTimeout reads and moves,
+// and Server.Execute and Server.Transfer, which run another page of the site in this request. Without
+// them ScriptTimeout is only kept and Execute and Transfer fail.
+struct PageRunnerHooks {
+  std::int32_t script_timeout_seconds = 90;
+  std::function<void(std::int32_t seconds)> set_script_timeout;
+  // The path as the page gave it; throws AutomationError when there is no such page.
+  std::function<void(StringView path)> execute;
+  std::function<void(StringView path)> transfer;
+};
+
 class InMemoryPage {
  public:
   explicit InMemoryPage(PageRequest request = {}, PageSettings settings = {});
@@ -117,6 +128,7 @@ class InMemoryPage {
   void clear_written();
   const ResponseState& response_state() const;
   ResponseState& response_state();
+  PageRunnerHooks& runner_hooks();
 
   // What Server.CreateObject does: creates the object and binds it to this page. Throws
   // AutomationError.

@@ -1,4 +1,5 @@
-// The server object: CreateObject, HTMLEncode, URLEncode and MapPath.
+// The server object: CreateObject, HTMLEncode, URLEncode, URLPathEncode, MapPath, ScriptTimeout,
+// Execute, Transfer and GetLastError.
 //
 // MapPath maps a virtual path to a file path under the page's site root: "/x" from the root, "x" from
 // the folder of the running page (the server variable "SCRIPT_NAME"); "." and ".." are resolved on
@@ -73,6 +74,16 @@ String map_path(const ServerState& state, StringView path) {
   return mapped.empty() ? String(u"/") : mapped;
 }
 
+void run_other(const std::function<void(StringView)>& run, const char16_t* source, StringView path) {
+  if (!run) throw AutomationError(E_FAIL, source, u"This page runs without a site to take other pages from");
+  try {
+    run(path);
+  } catch (const AutomationError& e) {
+    if (!e.source().empty()) throw;
+    throw AutomationError(e.number(), source, e.description());
+  }
+}
+
 class Server final : public HostObject<Server, IServer> {
  public:
   explicit Server(std::shared_ptr<ServerState> state) : state_(std::move(state)) {}
@@ -92,6 +103,29 @@ class Server final : public HostObject<Server, IServer> {
   HResult MapPath(const String& path, String* result) override {
     return catch_at_boundary([&] { *result = map_path(*state_, path); });
   }
+  HResult URLPathEncode(const Variant& text, String* result) override {
+    return catch_at_boundary([&] { *result = url_path_encode(to_text(text)); });
+  }
+  HResult get_ScriptTimeout(std::int32_t* result) override {
+    *result = state_->runner.script_timeout_seconds;
+    return S_OK;
+  }
+  HResult put_ScriptTimeout(std::int32_t seconds) override {
+    return catch_at_boundary([&] {
+      if (seconds < 1) throw AutomationError(E_INVALIDARG, u"Server", u"ScriptTimeout takes a number of seconds from 1");
+      state_->runner.script_timeout_seconds = seconds;
+      if (state_->runner.set_script_timeout) state_->runner.set_script_timeout(seconds);
+    });
+  }
+  HResult Execute(const String& path) override {
+    return catch_at_boundary([&] { run_other(state_->runner.execute, u"Server.Execute", path); });
+  }
+  HResult Transfer(const String& path) override {
+    return catch_at_boundary([&] { run_other(state_->runner.transfer, u"Server.Transfer", path); });
+  }
+  HResult GetLastError(Variant* result) override {
+    return catch_at_boundary([&] { *result = Variant::object(new_page_error()); });
+  }
 
  private:
   std::shared_ptr<ServerState> state_;
@@ -103,12 +137,19 @@ using T = VarType;
 constexpr ParamDesc kProgId[] = {{"ProgID", T::String}};
 constexpr ParamDesc kText[] = {{"Text", T::Variant}};
 constexpr ParamDesc kPath[] = {{"Path", T::String}};
+constexpr ParamDesc kSeconds[] = {{"Seconds", T::I4}};
 
 constexpr FuncDesc kMembers[] = {
     {1, "CreateObject", K::Method, kProgId, T::Dispatch},
     {2, "HTMLEncode", K::Method, kText, T::String},
     {3, "URLEncode", K::Method, kText, T::String},
     {4, "MapPath", K::Method, kPath, T::String},
+    {5, "URLPathEncode", K::Method, kText, T::String},
+    {6, "ScriptTimeout", K::PropertyGet, {}, T::I4},
+    {6, "ScriptTimeout", K::PropertyPut, kSeconds, T::Empty},
+    {7, "Execute", K::Method, kPath, T::Empty},
+    {8, "Transfer", K::Method, kPath, T::Empty},
+    {9, "GetLastError", K::Method, {}, T::Dispatch},
 };
 
 constexpr InterfaceDesc kInterface{"IServer", IID_IServer, kHostInterfaceFlags, kMembers};
@@ -116,7 +157,10 @@ constexpr InterfaceDesc kInterface{"IServer", IID_IServer, kHostInterfaceFlags, 
 const InterfaceDesc& Server::interface_desc() { return kInterface; }
 std::span<const Thunk> Server::thunks() {
   static constexpr Thunk kThunks[] = {thunk_of<&IServer::CreateObject>, thunk_of<&IServer::HTMLEncode>,
-                                      thunk_of<&IServer::URLEncode>, thunk_of<&IServer::MapPath>};
+                                      thunk_of<&IServer::URLEncode>, thunk_of<&IServer::MapPath>,
+                                      thunk_of<&IServer::URLPathEncode>, thunk_of<&IServer::get_ScriptTimeout>,
+                                      thunk_of<&IServer::put_ScriptTimeout>, thunk_of<&IServer::Execute>,
+                                      thunk_of<&IServer::Transfer>, thunk_of<&IServer::GetLastError>};
   static_assert(std::size(kThunks) == std::size(kMembers));
   return kThunks;
 }

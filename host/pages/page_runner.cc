@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/objects/session.h"
+#include "host/pages/site_paths.h"
 #include "host/pages/request_locale.h"
 #include "host/pages/site_state.h"
 #include "platform/text/ascii.h"
@@ -41,6 +42,41 @@ String server_variable(const host::PageRequest& request, StringView name) {
 }
 
 bool same_blind(StringView a, StringView b) { return host::same_state_name(a, b); }
+
+// The page that Server.Execute or Server.Transfer names: `path` from the root when it starts with
+// "/", else from the folder of `current` (a virtual path); "." and ".." are resolved on the text.
+PageLocation locate_page(const std::string& site_root, const std::string& current, StringView path) {
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::canonical(site_root, ec);
+  if (ec) throw AutomationError(E_FAIL, u"", u"The page has no site root to take other pages from");
+  std::string text = utf8(path);
+  text = text.substr(0, text.find('?'));
+  std::vector<std::string> segments;
+  auto add = [&](std::string_view p) {
+    std::size_t at = 0;
+    while (at <= p.size()) {
+      std::size_t end = p.find_first_of("/\\", at);
+      if (end == std::string_view::npos) end = p.size();
+      const std::string_view part = p.substr(at, end - at);
+      at = end + 1;
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (segments.empty()) throw AutomationError(E_FAIL, u"", u"The path leads outside the site root: " + String(path));
+        segments.pop_back();
+      } else {
+        segments.emplace_back(part);
+      }
+    }
+  };
+  if (text.empty() || (text[0] != '/' && text[0] != '\\')) add(std::string_view(current).substr(0, current.rfind('/')));
+  add(text);
+  std::string virtual_path;
+  for (const std::string& s : segments) virtual_path += "/" + s;
+  const ResolvedPath found = resolve_site_path(root, virtual_path.empty() ? "/" : virtual_path);
+  if (found.verdict != PathVerdict::Found || found.is_directory)
+    throw AutomationError(E_FAIL, u"", u"There is no page at " + String(path));
+  return {root, found.file, found.virtual_path};
+}
 
 }  // namespace
 
@@ -102,8 +138,10 @@ std::string failure_report_html(const ScriptFailure& f) {
 }
 
 PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
-                     const host::PageSettings& settings, const PageLimits& limits, SiteState* site) {
+                     const host::PageSettings& settings, const PageLimits& limits, SiteState* site,
+                     PageCache* other_pages) {
   PageOutcome out;
+  const auto started = std::chrono::steady_clock::now();
   RequestLocale locale;
   std::optional<SessionRun> session;
   if (site) session.emplace(*site, utf8(server_variable(request, u"HTTP_COOKIE")),
@@ -119,9 +157,71 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
     return r.body.size() + r.binary_bytes;
   };
   scope.max_output = limits.max_response_units;
+  std::function<void(std::chrono::steady_clock::time_point)> move_deadline;
+  scope.move_deadline = &move_deadline;
+  host::PageRunnerHooks& hooks = host_page.runner_hooks();
+  hooks.script_timeout_seconds = static_cast<std::int32_t>(
+      std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(limits.script_timeout).count()));
+  hooks.set_script_timeout = [&](std::int32_t seconds) {
+    if (move_deadline) move_deadline(started + std::chrono::seconds(seconds));
+  };
+  // Server.Execute and Server.Transfer. The pages running now, innermost last; a failure of an
+  // executed page ends the whole request as that page's failure.
+  std::vector<std::shared_ptr<const CompiledPage>> running{page};
+  std::optional<ScriptFailure> executed_failure;
+  std::shared_ptr<const CompiledPage> transfer_to;
+  host::ResponseState& response = host_page.response_state();
+  auto other_page = [&](StringView path) {
+    const PageLocation where = locate_page(settings.site_root, running.back()->files.at(0), path);
+    try {
+      return other_pages->get(where);
+    } catch (const PageSyntaxError& e) {
+      throw ScriptFailure{E_FAIL, u"Page compiler", utf16(e.what()), e.where()};
+    } catch (const std::system_error&) {
+      throw AutomationError(E_FAIL, u"", u"There is no page at " + String(path));
+    }
+  };
+  auto fail_request = [&](ScriptFailure f) {
+    if (!executed_failure) executed_failure = std::move(f);
+    response.ended = true;
+  };
+  if (other_pages) {
+    hooks.execute = [&](StringView path) {
+      std::shared_ptr<const CompiledPage> other;
+      try {
+        other = other_page(path);
+      } catch (ScriptFailure& f) {
+        fail_request(std::move(f));
+        return;
+      }
+      if (other->language->name() == "JScript" && running.back()->language->name() == "JScript")
+        throw AutomationError(E_FAIL, u"", u"A JScript page cannot execute another JScript page on this server");
+      running.push_back(other);
+      std::optional<ScriptFailure> failed = other->language->run(other, scope, limits);
+      running.pop_back();
+      if (failed) fail_request(std::move(*failed));
+    };
+    hooks.transfer = [&](StringView path) {
+      try {
+        transfer_to = other_page(path);
+      } catch (ScriptFailure& f) {
+        fail_request(std::move(f));
+        return;
+      }
+      response.ended = true;
+    };
+  }
   const std::string& file = page->files.at(0);
   if (session) out.failure = session->begin(scope, limits, file, locale);
-  if (!out.failure && !host_page.response_state().ended) out.failure = page->language->run(page, scope, limits);
+  if (!out.failure && !response.ended) out.failure = page->language->run(page, scope, limits);
+  // Each transfer ends the page before it: a chain of them is bounded like includes are.
+  for (int hops = 0; !out.failure && !executed_failure && transfer_to && hops < 16; ++hops) {
+    running.assign(1, std::move(transfer_to));
+    transfer_to = nullptr;
+    response.ended = false;
+    out.failure = running.back()->language->run(running.back(), scope, limits);
+  }
+  if (!out.failure && executed_failure) out.failure = std::move(executed_failure);
   if (session) {
     auto ended = session->finish(scope, limits, file, out.headers);
     if (!out.failure) out.failure = std::move(ended);

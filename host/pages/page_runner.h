@@ -31,14 +31,21 @@ struct PageOutcome {
 };
 
 class SiteState;
+class PageCache;
 
 // The request's locale (RequestLocale) is pinned on the calling thread for the whole run: Session.LCID
 // changes it, and so may any page object given its set_lcid.
 // With a `site`, the page has Session and Application (site_state.h): the session comes from the
 // request's Cookie header (the server variable HTTP_COOKIE) and a new one's cookie leaves in
 // `headers`, marked Secure when the server variable HTTPS is "on".
+//
+// With `other_pages`, the page may run other pages of the site through Server.Execute (the other page runs
+// at once with the same objects, then the caller goes on) and Server.Transfer (the caller ends and the
+// other page runs in its place): paths from the site root or the running page's folder, never out of
+// the root. A JScript page cannot execute a JScript page (one script heap per thread).
 PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
-                     const host::PageSettings& settings, const PageLimits& limits, SiteState* site = nullptr);
+                     const host::PageSettings& settings, const PageLimits& limits, SiteState* site = nullptr,
+                     PageCache* other_pages = nullptr);
 
 // The content type as sent: text types declare the charset the body is written in (UTF-8 unless the
 // page chose another through Response.Charset or CodePage), in place of any the type names.

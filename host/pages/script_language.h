@@ -67,6 +67,9 @@ struct PageScope {
   // The size of the response so far, and the size at which the page is stopped.
   std::function<std::size_t()> output_size;
   std::size_t max_output = static_cast<std::size_t>(-1);
+  // Where a language puts, while it runs the page, the function that moves its deadline
+  // (Server.ScriptTimeout); it puts back what was there when the page ends. Null: nobody moves it.
+  std::function<void(std::chrono::steady_clock::time_point)>* move_deadline = nullptr;
 };
 
 class ScriptLanguage {

@@ -83,8 +83,18 @@ class PageHost final : public ScriptHost {
       : page_(page), scope_(scope), limits_(limits), deadline_(std::chrono::steady_clock::now() + limits.script_timeout) {
     for (const auto& [name, obj] : scope.objects)
       if (ascii_equal_case_blind(name, "Server")) server_ = obj;
+    if (scope.move_deadline) {
+      outer_mover_ = std::move(*scope.move_deadline);
+      *scope.move_deadline = [this](std::chrono::steady_clock::time_point t) { deadline_ = t; };
+    }
     if (scope.response) write_id_ = dispid_of(scope.response, u"Write");
   }
+
+  ~PageHost() {
+    if (scope_.move_deadline) *scope_.move_deadline = std::move(outer_mover_);
+  }
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
 
   IDispatch* host_object(std::size_t index) override { return scope_.objects.at(index).second; }
 
@@ -129,6 +139,7 @@ class PageHost final : public ScriptHost {
   const pages::PageScope& scope_;
   const pages::PageLimits& limits_;
   std::chrono::steady_clock::time_point deadline_;
+  std::function<void(std::chrono::steady_clock::time_point)> outer_mover_;  // Server.ScriptTimeout's, put back
   IDispatch* server_ = nullptr;
   DispId write_id_ = DISPID_UNKNOWN;
   Locale pinned_locale_;

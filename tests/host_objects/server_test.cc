@@ -118,6 +118,11 @@ TEST_F(ServerTest, HtmlAndUrlEncoding) {
   EXPECT_EQ(call_method(page.server(), u"URLEncode", {u"a b&c=d/\u00e9-_.*~"_v}).as_string(),
             u"a+b%26c%3Dd%2F%C3%A9-_.*%7E");
   EXPECT_EQ(call_method(page.server(), u"URLEncode", {Variant::i2(12)}).as_string(), u"12");
+  // The path is encoded, the query string left as it is.
+  EXPECT_EQ(call_method(page.server(), u"URLPathEncode", {u"/my dir/caf\u00e9%.asp?a=b c"_v}).as_string(),
+            u"/my%20dir/caf%C3%A9%25.asp?a=b c");
+  EXPECT_EQ(call_method(page.server(), u"URLPathEncode", {u"http://h:8/a;b=c,d@e$(f)*!~'"_v}).as_string(),
+            u"http://h:8/a;b=c,d@e$(f)*!~'");
 }
 
 TEST_F(ServerTest, MapPathStaysInsideTheSiteRoot) {

@@ -33,7 +33,7 @@ struct PageCase {
   const char* want_log_text = nullptr;
 };
 
-PageOutcome run(TestSite& site, const std::string& text, const Exchange& e) {
+PageOutcome run(TestSite& site, const std::string& text, const Exchange& e, const PageLimits& limits = {}) {
   const auto file = site.write("p.asp", text);
   auto page = std::make_shared<const CompiledPage>(compile_page({site.root(), file, "/p.asp"}, page_languages()));
   host::PageRequest r;
@@ -56,11 +56,13 @@ PageOutcome run(TestSite& site, const std::string& text, const Exchange& e) {
   r.server_variables = {{u"SCRIPT_NAME", u"/p.asp"}, {u"REQUEST_METHOD", e.body.empty() ? u"GET" : u"POST"},
                         {u"QUERY_STRING", utf16(e.query)}};
   if (!e.cookie.empty()) r.server_variables.emplace_back(u"HTTP_COOKIE", utf16(e.cookie));
-  return run_page(page, std::move(r), {site.root().string(), {}}, PageLimits{});
+  PageCache others(std::shared_ptr<const ScriptLanguages>(&page_languages(), [](const ScriptLanguages*) {}));
+  return run_page(page, std::move(r), {site.root().string(), {}}, limits, nullptr, &others);
 }
 
-void expect_pages(const std::vector<PageCase>& cases) {
+void expect_pages(const std::vector<PageCase>& cases, const std::vector<std::pair<std::string, std::string>>& files = {}) {
   TestSite site;
+  for (const auto& [name, text] : files) site.write(name, text);
   for (const PageCase& c : cases) {
     for (const auto& [language, text] : {std::pair{"VBScript", c.vbscript}, std::pair{"JScript", c.jscript}}) {
       SCOPED_TRACE(std::string(c.what) + ", " + language);
@@ -261,6 +263,76 @@ TEST(ResponsePageObject, BinaryWriteLcidAndTheLog) {
        "<% Response.AppendToLog(\"a,b \"); Response.AppendToLog(new Array(101).join(\"x\")); Response.Write(Response.IsClientConnected); %>",
        "True", {}, nullptr, nullptr, "a,b xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
   });
+}
+
+}  // namespace
+}  // namespace tavrelle::pages
+
+namespace tavrelle::pages {
+namespace {
+
+TEST(ServerPageObject, ExecuteAndTransferRunOtherPagesOfTheSiteWithTheSameObjects) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"parts/vb.asp", "<%@ LANGUAGE=\"VBScript\" %>[vb <%= Request(\"q\") %><% Response.Cookies(\"seen\") = \"vb\" %>]"},
+      {"parts/js.asp", "<%@ LANGUAGE=\"JScript\" %>[js <%= Request(\"q\") %>]"},
+      {"parts/ends.asp", "<% Response.Write \"[ends]\" : Response.End %>"},
+      {"parts/fails.asp", "<% Response.Write \"[fails]\"\nx = 1 / 0 %>"},
+      {"other.asp", "<%@ LANGUAGE=\"JScript\" %>[other <%= Request.ServerVariables(\"SCRIPT_NAME\") %>]"},
+  };
+  const Exchange q{"q=1"};
+  expect_pages(
+      {
+          {"Execute runs the page and comes back; paths from the page's folder or the root", q,
+           "<% Response.Write \"a\" : Server.Execute \"parts/vb.asp\" : Server.Execute \"/parts/js.asp\" : Response.Write \"b\" %>",
+           "<% Response.Write(\"a\"); Server.Execute(\"parts/vb.asp\"); Server.Execute(\"./parts/../parts/vb.asp\"); Response.Write(\"b\"); %>",
+           "a[vb 1][js 1]b", {{"Set-Cookie", "seen=vb; path=/"}}, "a[vb 1][vb 1]b"},
+          {"Response.End in an executed page ends the response", q,
+           "<% Server.Execute \"parts/ends.asp\" : Response.Write \"never\" %>",
+           "<% Server.Execute(\"parts/ends.asp\"); Response.Write(\"never\"); %>", "[ends]", {}},
+          {"Transfer ends the page and runs the other in its place", q,
+           "<% Response.Write \"a\" : Server.Transfer \"other.asp\" : Response.Write \"never\" %>",
+           "<% Response.Write(\"a\"); Server.Transfer(\"/other.asp\"); Response.Write(\"never\"); %>", "a[other /p.asp]", {}},
+          {"a missing page or one outside the root is an error the page can catch", q,
+           ("<%\n" + vb_error("Server.Execute \"nothing.asp\"") + vb_error("Server.Transfer \"../../etc/passwd\"") + "%>").c_str(),
+           ("<%\n" + js_error("Server.Execute(\"nothing.asp\")") + js_error("Server.Transfer(\"../../etc/passwd\")") + "%>").c_str(),
+           "80004005 There is no page at nothing.asp80004005 The path leads outside the site root: ../../etc/passwd", {}},
+          {"ScriptTimeout reads the time limit in seconds and sets it", q,
+           "<% Response.Write Server.ScriptTimeout : Server.ScriptTimeout = 120 : Response.Write \" \" & Server.ScriptTimeout %>",
+           "<% Response.Write(Server.ScriptTimeout); Server.ScriptTimeout = 120; Response.Write(\" \" + Server.ScriptTimeout); %>",
+           "10 120", {}},
+          {"GetLastError: the object of no error; URLPathEncode", q,
+           "<% Set e = Server.GetLastError() : Response.Write e.Number & e.Line & e.Column & \"[\" & e.Description & e.ASPCode & \"] \" & Server.URLPathEncode(\"/a b/\u00e9.asp?x=a b\") %>",
+           "<% var e = Server.GetLastError(); Response.Write(e.Number + \"\" + e.Line + e.Column + \"[\" + e.Description + e.ASPCode + \"] \" + Server.URLPathEncode(\"/a b/\u00e9.asp?x=a b\")); %>",
+           "00-1[] /a%20b/%C3%A9.asp?x=a b", {}},
+      },
+      files);
+}
+
+TEST(ServerPageObject, ErrorsOfAnExecutedPageEndTheRequestAndJScriptCannotNestJScript) {
+  TestSite site;
+  site.write("fails.asp", "<% Response.Write \"[fails]\"\nx = 1 / 0 %>");
+  site.write("js.asp", "<%@ LANGUAGE=\"JScript\" %>[js]");
+  const PageOutcome failed = run(site, "<% On Error Resume Next\nServer.Execute \"fails.asp\"\nResponse.Write \"never\" %>", {});
+  ASSERT_TRUE(failed.failure);
+  EXPECT_EQ(failed.failure->where.file, "/fails.asp");
+  EXPECT_EQ(failed.failure->where.line, 2);
+  EXPECT_EQ(failed.body, "[fails]");
+  const PageOutcome nested = run(site, "<%@ LANGUAGE=\"JScript\" %><% try { Server.Execute(\"js.asp\"); } catch (e) { Response.Write(e.description); } %>", {});
+  ASSERT_FALSE(nested.failure);
+  EXPECT_EQ(nested.body, "A JScript page cannot execute another JScript page on this server");
+}
+
+TEST(ServerPageObject, TheTimeLimitFollowsScriptTimeout) {
+  TestSite site;
+  PageLimits limits;
+  limits.script_timeout = std::chrono::seconds(60);
+  for (const char* page : {"<% Server.ScriptTimeout = 1\nDo\nLoop %>",
+                           "<%@ LANGUAGE=\"JScript\" %><% Server.ScriptTimeout = 1; while (true) {} %>"}) {
+    SCOPED_TRACE(page);
+    const PageOutcome out = run(site, page, {}, limits);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->number, kScriptTimedOut);
+  }
 }
 
 }  // namespace

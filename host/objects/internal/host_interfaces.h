@@ -18,6 +18,7 @@ inline constexpr Guid IID_IFieldValues{0xC401EB84, 0x15D2, 0x40E2, {0x81, 0x39, 
 inline constexpr Guid IID_IServer{0x9E5F13DD, 0x16AE, 0x48C5, {0x9B, 0xBF, 0xA7, 0x51, 0x9D, 0x86, 0x75, 0x9A}};
 inline constexpr Guid IID_IRequestCookie{0x5B0E7C21, 0x8F3A, 0x4D6E, {0x9C, 0x17, 0x2A, 0x64, 0xE1, 0x3B, 0x70, 0xD5}};
 inline constexpr Guid IID_IResponseCookie{0x0C93A4F8, 0x61D2, 0x4B7A, {0xA5, 0x3E, 0x8D, 0x12, 0xF0, 0x6C, 0x29, 0xB4}};
+inline constexpr Guid IID_IPageError{0x7E41D0A3, 0x2C5B, 0x4F19, {0x8A, 0x6D, 0xB3, 0x07, 0x5E, 0x92, 0xC1, 0x4F}};
 inline constexpr Guid IID_IDictionary{0xDB685AB0, 0xB97F, 0x45A4, {0x9A, 0x45, 0xBE, 0xA0, 0x80, 0xFF, 0x9E, 0x66}};
 
 // Type flags of the host interfaces.
@@ -141,9 +142,32 @@ class IServer : public IDispatch {
   virtual HResult HTMLEncode(const Variant& text, String* result) = 0;
   virtual HResult URLEncode(const Variant& text, String* result) = 0;
   virtual HResult MapPath(const String& path, String* result) = 0;
+  virtual HResult URLPathEncode(const Variant& text, String* result) = 0;
+  virtual HResult get_ScriptTimeout(std::int32_t* result) = 0;
+  virtual HResult put_ScriptTimeout(std::int32_t seconds) = 0;
+  virtual HResult Execute(const String& path) = 0;
+  virtual HResult Transfer(const String& path) = 0;
+  virtual HResult GetLastError(Variant* result) = 0;
 
  protected:
   ~IServer() = default;
+};
+
+// Server.GetLastError's object.
+class IPageError : public IDispatch {
+ public:
+  virtual HResult get_ASPCode(String* result) = 0;
+  virtual HResult get_Number(std::int32_t* result) = 0;
+  virtual HResult get_Category(String* result) = 0;
+  virtual HResult get_File(String* result) = 0;
+  virtual HResult get_Line(std::int32_t* result) = 0;
+  virtual HResult get_Column(std::int32_t* result) = 0;
+  virtual HResult get_Description(String* result) = 0;
+  virtual HResult get_ASPDescription(String* result) = 0;
+  virtual HResult get_Source(String* result) = 0;
+
+ protected:
+  ~IPageError() = default;
 };
 
 class IDictionary : public IDispatch {

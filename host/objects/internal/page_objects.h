@@ -29,11 +29,15 @@ struct ServerState {
   std::shared_ptr<const PageRequest> request;
   IDispatch* scripting_context = nullptr;  // owned by the page
   std::vector<ComPtr<IDispatch>> bound_objects;
+  PageRunnerHooks runner;
 };
 ComPtr<IDispatch> new_server(std::shared_ptr<ServerState> state);
 
 // Server.CreateObject: creates by ProgID and binds the object to the page (OnStartPage).
 ComPtr<IDispatch> create_page_object(ServerState& state, StringView prog_id);
+
+// Server.GetLastError's object: no error.
+ComPtr<IDispatch> new_page_error();
 
 ComPtr<IDispatch> new_scripting_context(ComPtr<IDispatch> request, ComPtr<IDispatch> response,
                                         ComPtr<IDispatch> server);
