@@ -26,6 +26,8 @@ class ClassInstance final : public ScriptObject {
 
   const ClassDecl& decl() const { return decl_; }
   std::vector<Variant>& fields() { return fields_; }
+  // The instance goes without its Class_Terminate (a cycle broken at the end of the run).
+  void end_without_terminate() { terminating_ = true; }
 
   std::uint32_t Release() override;
   HResult GetTypeInfo(std::uint32_t index, const InterfaceDesc** out) override;

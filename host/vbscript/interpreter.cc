@@ -82,6 +82,21 @@ class Interpreter {
     globals_.clear();
     keep_alive_.clear();
     fragments_.clear();
+    break_cycles();
+  }
+
+  // Instances still alive once the page's variables are gone hold one another in a cycle
+  // (`Set a.Self = a`): nothing of the page reaches them any more. Their fields are cleared without
+  // Class_Terminate, which the members of a cycle never reach, so that the run leaves nothing behind.
+  void break_cycles() {
+    std::vector<ComPtr<ClassInstance>> left;
+    left.reserve(instances_.size());
+    for (ClassInstance* inst : instances_) left.emplace_back(inst);
+    for (const auto& inst : left) inst->end_without_terminate();
+    for (const auto& inst : left) {
+      std::vector<Variant> fields = std::move(inst->fields());
+      inst->fields().clear();
+    }
   }
 
   // --- what class instances call back ---------------------------------------------------------

@@ -23,6 +23,9 @@ TEST(VbscriptConstructs, ClassInstancesBeginAndEnd) {
       {"a temporary's Class_Terminate uses the page objects",
        "Class A\nSub Class_Terminate : Response.Write \"t\" : End Sub\nFunction Five : Five = 5 : End Function\nEnd Class\n"
        "x = (New A).Five : Response.Write x", "t5"},
+      {"a cycle ends without Class_Terminate and is freed after the page",
+       "Class A\nPublic Other\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\n"
+       "Set a1 = New A : Set a1.Other = a1 : Set a1 = Nothing : Response.Write \".\"", "."},
       {"terminate order of fields", "Class B\nSub Class_Terminate : Response.Write \"b\" : End Sub\nEnd Class\nClass A\nPublic C\nSub Class_Initialize : Set C = New B : End Sub\nSub Class_Terminate : Response.Write \"a\" : End Sub\nEnd Class\nSet o = New A : Set o = Nothing : Response.Write \".\"", "ab."},
   });
 }
