@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder its layer may not reach: every layer includes only
-# itself and the layers below it, and the host reaches the component only through the registry.
+# itself and the layers below it, the host reaches the component only through the registry, and a
+# folder's internal/ headers serve that folder alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -50,5 +51,20 @@ for row in "${layers[@]}"; do
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$folder" --include='*.h' --include='*.cc' || true)
 done
-((failed == 0)) && echo "layers: every include runs down"
+# A folder's internal/ is private to it: only the folder's own files (and internal/ itself) include it.
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$rest")
+  owner=${target%%/internal/*}
+  own=$(own_prefix "$(dirname "$file")")
+  own=${own%/internal}
+  if [[ $own != "$owner" ]]; then
+    echo "$file:$line: includes $target, which is private to $owner"
+    failed=1
+  fi
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]*/internal/' src host --include='*.h' --include='*.cc' || true)
+
+((failed == 0)) && echo "layers: every include runs down, and no folder reaches into another's internal/"
 exit "$failed"

@@ -42,7 +42,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 namespace {
 
 constexpr DispId kShowCalendar = 0x60030029;
@@ -177,6 +177,6 @@ void BM_AllocationsPerPage(benchmark::State& state) {
 BENCHMARK(BM_AllocationsPerPage)->Iterations(3);
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar
 
 BENCHMARK_MAIN();

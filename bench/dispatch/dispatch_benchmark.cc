@@ -5,8 +5,10 @@
 #include "date/nelvo_date.h"
 #include "platform/automation/late_bound.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
+
+using component::_NelvoDate;
 
 constexpr DispId kVersion = 0x68030000;
 constexpr DispId kGetDayNameFromNumber = 0x60030007;
@@ -72,6 +74,6 @@ void BM_DayNameByDispId(benchmark::State& state) {
 BENCHMARK(BM_DayNameByDispId);
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date
 
 BENCHMARK_MAIN();

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace tavrelle;
-using tavrelle::component::NelvoDate;
+using tavrelle::date::NelvoDate;
 
 constexpr std::size_t kDates = 1024;
 constexpr double kUnixEpoch = 25569.0;  // 1 January 1970 as an automation date

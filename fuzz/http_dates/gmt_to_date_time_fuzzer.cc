@@ -20,7 +20,7 @@
 namespace {
 
 using namespace tavrelle;
-using tavrelle::component::NelvoDate;
+using tavrelle::date::NelvoDate;
 
 struct Outcome {
   HResult number = S_OK;

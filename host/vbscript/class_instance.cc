@@ -2,7 +2,7 @@
 
 #include "host/vbscript/interpreter_link.h"
 #include "platform/automation/error.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 
 namespace tavrelle::vbscript {
 

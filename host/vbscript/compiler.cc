@@ -6,7 +6,7 @@
 #include "host/vbscript/errors.h"
 #include "host/vbscript/parser.h"
 #include "platform/automation/error.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 
 namespace tavrelle::vbscript {
 namespace {

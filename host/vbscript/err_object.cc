@@ -2,7 +2,7 @@
 
 #include "host/vbscript/errors.h"
 #include "platform/automation/type_info.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle::vbscript {

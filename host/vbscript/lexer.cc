@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "host/vbscript/errors.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/date_parser.h"
-#include "platform/services/internal/case_fold.h"
 
 namespace tavrelle::vbscript {
 namespace {

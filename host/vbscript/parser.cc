@@ -4,7 +4,7 @@
 #include <array>
 
 #include "host/vbscript/errors.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 
 namespace tavrelle::vbscript {
 namespace {

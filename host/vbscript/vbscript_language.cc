@@ -10,7 +10,7 @@
 #include "host/vbscript/parser.h"
 #include "platform/text/ascii.h"
 #include "platform/automation/late_bound.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/server_locale.h"
 
 namespace tavrelle::vbscript {

@@ -9,7 +9,7 @@
 #include "calendar/calendar_settings.h"
 #include "calendar/host_links.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
 struct CalendarCollections {
   KeyedCollection special_days;
@@ -121,4 +121,4 @@ class CalendarPage {
   std::array<std::optional<bool>, kListingCount> holds_items_;
 };
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

@@ -6,7 +6,7 @@
 
 #include "platform/automation/variant.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
 struct CalendarSettings {
   Variant date_in = Variant::null();  // a date value once a valid date was assigned
@@ -78,4 +78,4 @@ inline constexpr std::u16string_view kDefaultDayStyle =
 // Puts the seven style rule bodies back to their defaults and empties the free style text.
 void reset_styles(CalendarSettings& settings);
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

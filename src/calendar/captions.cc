@@ -1,6 +1,6 @@
 #include "calendar/captions.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
 void load_captions(KeyedCollection& table, StringView language) {
   std::u16string_view Caption::*column = nullptr;
@@ -11,4 +11,4 @@ void load_captions(KeyedCollection& table, StringView language) {
     table.assign(Variant::string(caption.key), Variant::string(caption.*column));
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

@@ -5,7 +5,7 @@
 
 #include "calendar/host_links.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
 struct Caption {
   std::u16string_view key;
@@ -46,4 +46,4 @@ inline constexpr Caption kCaptions[] = {
 // property, adding missing keys. Any other text leaves the table as it is.
 void load_captions(KeyedCollection& table, StringView language);
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

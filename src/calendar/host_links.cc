@@ -2,7 +2,7 @@
 
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 namespace {
 
 bool holds_true(const Variant& v) {
@@ -102,4 +102,4 @@ String html_escaped(StringView text) {
   return out;
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

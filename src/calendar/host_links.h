@@ -8,7 +8,7 @@
 
 #include "platform/automation/late_bound.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
 // One member of a host object, named once; its DISPID is looked up on the first call and kept.
 class BoundMember {
@@ -113,4 +113,4 @@ class PageWriter {
 void append_html_escaped(String& out, StringView text);
 String html_escaped(StringView text);
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

@@ -5,7 +5,7 @@
 #include "platform/services/date_formatter.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 namespace {
 
 constexpr StringView kWeekdayKeys[] = {u"D1", u"D2", u"D3", u"D4", u"D5", u"D6", u"D7"};
@@ -230,4 +230,4 @@ void CalendarPage::write_page_end() {
   for (StringView closing : {u"</TABLE>", u"</TD>", u"</TR>", u"</TABLE>", u"</BODY>", u"</HTML>"}) out_.line(closing);
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

@@ -8,7 +8,10 @@
 #include "platform/automation/late_bound.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
+
+using component::_NelvoCalendar;
+namespace live_objects = component::live_objects;
 
 void reset_styles(CalendarSettings& settings) {
   settings.header_style = kDefaultHeaderStyle;
@@ -24,7 +27,7 @@ void reset_styles(CalendarSettings& settings) {
 NelvoCalendar* NelvoCalendar::create() { return new NelvoCalendar(); }
 NelvoCalendar::NelvoCalendar() { live_objects::object_created(); }
 NelvoCalendar::~NelvoCalendar() { live_objects::object_destroyed(); }
-const InterfaceDesc& NelvoCalendar::interface_desc() { return nelvo_calendar_interface(); }
+const InterfaceDesc& NelvoCalendar::interface_desc() { return component::nelvo_calendar_interface(); }
 
 std::span<const Thunk> NelvoCalendar::thunks() {
   static constexpr Thunk kThunks[] = {
@@ -181,4 +184,4 @@ HResult NelvoCalendar::put_SelectedDateImage(const String& value) { return put_s
 HResult NelvoCalendar::put_MemoImage(const String& value) { return put_setting(&CalendarSettings::memo_image, value); }
 HResult NelvoCalendar::put_FirstDayOfWeek(std::int16_t value) { return put_setting(&CalendarSettings::first_day_of_week, value); }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

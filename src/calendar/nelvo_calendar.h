@@ -10,9 +10,9 @@
 #include "component/interfaces.h"
 #include "platform/binding/invoke.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
-class NelvoCalendar final : public DispatchObject<NelvoCalendar, _NelvoCalendar> {
+class NelvoCalendar final : public DispatchObject<NelvoCalendar, component::_NelvoCalendar> {
  public:
   // A new object with the initial settings, unbound. The caller owns the one reference.
   static NelvoCalendar* create();
@@ -64,7 +64,7 @@ class NelvoCalendar final : public DispatchObject<NelvoCalendar, _NelvoCalendar>
  private:
   NelvoCalendar();
   ~NelvoCalendar() override;
-  friend class DispatchObject<NelvoCalendar, _NelvoCalendar>;
+  friend class DispatchObject<NelvoCalendar, component::_NelvoCalendar>;
 
   KeyedCollection create_collection();
   static HResult get_collection(const KeyedCollection& collection, Variant* result);
@@ -79,4 +79,4 @@ class NelvoCalendar final : public DispatchObject<NelvoCalendar, _NelvoCalendar>
   BoundMember create_object_{u"CreateObject"};
 };
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

@@ -7,7 +7,7 @@
 #include "platform/services/text.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::calendar {
 
 // The four navigation controls, left to right, with every text that differs between them in the
 // standard and the old-browser forms of the header.
@@ -287,4 +287,4 @@ void CalendarPage::write_old_browser_forward_text_control(const Control& control
   out_.line(u"</FORM>");
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::calendar

@@ -4,7 +4,7 @@
 #include "date/nelvo_date.h"
 #include "platform/automation/error.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using namespace client_scripts;
@@ -26,4 +26,4 @@ HResult NelvoDate::GenJsCheckDate() {
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

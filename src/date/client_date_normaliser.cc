@@ -4,7 +4,7 @@
 #include "date/nelvo_date.h"
 #include "platform/automation/error.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 
 HResult NelvoDate::GenJsStrToStrDate() {
   return catch_at_boundary([&] {
@@ -14,4 +14,4 @@ HResult NelvoDate::GenJsStrToStrDate() {
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

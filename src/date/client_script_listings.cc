@@ -1,7 +1,7 @@
 // The texts of the client-side date scripts, written as the lines of JavaScript they are.
 #include "date/client_script_listings.h"
 
-namespace tavrelle::component::client_scripts {
+namespace tavrelle::date::client_scripts {
 namespace {
 
 // clang-format off
@@ -178,4 +178,4 @@ constinit const std::span<const ScriptPiece> kCheckDateFormatScript = kCheckDate
 constinit const std::span<const ScriptPiece> kCheckDateScript = kCheckDate;
 constinit const std::span<const ScriptPiece> kStrToStrDateScript = kStrToStrDate;
 
-}  // namespace tavrelle::component::client_scripts
+}  // namespace tavrelle::date::client_scripts

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace tavrelle::component::client_scripts {
+namespace tavrelle::date::client_scripts {
 
 struct ScriptPiece {
   std::string_view text;
@@ -47,4 +47,4 @@ extern const std::span<const ScriptPiece> kCheckDateScript;
 // request.
 extern const std::span<const ScriptPiece> kStrToStrDateScript;
 
-}  // namespace tavrelle::component::client_scripts
+}  // namespace tavrelle::date::client_scripts

@@ -2,7 +2,7 @@
 
 #include "platform/automation/late_bound.h"
 
-namespace tavrelle::component::client_scripts {
+namespace tavrelle::date::client_scripts {
 
 ScriptWriter::ScriptWriter(IDispatch* response) : response_(response), write_id_(dispid_of(response, u"Write")) {}
 
@@ -34,4 +34,4 @@ void GenJsStringReplace(ScriptWriter& out, StringView sSuffix) { out.write(kStri
 
 void GenJsTestCeil(ScriptWriter& out, StringView sSuffix) { out.write(kTestCeilScript, sSuffix); }
 
-}  // namespace tavrelle::component::client_scripts
+}  // namespace tavrelle::date::client_scripts

@@ -3,7 +3,7 @@
 #include "date/client_script_listings.h"
 #include "platform/automation/dispatch.h"
 
-namespace tavrelle::component::client_scripts {
+namespace tavrelle::date::client_scripts {
 
 // The way of one generator call to the page. The id of Write is looked up once, when the writer is
 // made: with no response bound that fails with the object-not-set error, before anything is written.
@@ -29,4 +29,4 @@ class ScriptWriter {
 void GenJsStringReplace(ScriptWriter& out, StringView sSuffix);
 void GenJsTestCeil(ScriptWriter& out, StringView sSuffix);
 
-}  // namespace tavrelle::component::client_scripts
+}  // namespace tavrelle::date::client_scripts

@@ -9,7 +9,7 @@
 #include "platform/services/date_parser.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 constexpr int kSunday = 1;
@@ -21,7 +21,7 @@ String format(const Variant& value, StringView pattern) {
 
 // The member's input check: a date value, or text that the date parser reads.
 void require_date(const Variant& vDate, StringView member) {
-  if (!is_date(vDate)) throw not_a_date(member, vDate);
+  if (!is_date(vDate)) throw component::not_a_date(member, vDate);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ HResult NelvoDate::GetDayNameFromDate(Variant* vDate, String* result) {
 HResult NelvoDate::GetDayNameFromNumber(std::int16_t* iNDay, String* result) {
   return catch_at_boundary([&] {
     if (*iNDay < 1 || *iNDay > 7) {
-      throw component_error(kOutOfRange, u"GetDayNameFromNumber", u"index must be between [1-7]");
+      throw component::component_error(component::kOutOfRange, u"GetDayNameFromNumber", u"index must be between [1-7]");
     }
     // Of the seven days from today exactly one has the asked weekday; its name is the locale's.
     double day = current_date();
@@ -74,8 +74,8 @@ HResult NelvoDate::GetMonthNameFromDate(Variant* vDate, String* result) {
 HResult NelvoDate::GetMonthNameFromNumber(std::int16_t* iMonth, String* result) {
   return catch_at_boundary([&] {
     if (*iMonth < 1 || *iMonth > 12) {
-      throw component_error(kOutOfRange, u"GetMonthNameFromNumber",
-                            describe(Variant::i2(*iMonth), u" is not a valid month number [1-12]"));
+      throw component::component_error(component::kOutOfRange, u"GetMonthNameFromNumber",
+                            component::describe(Variant::i2(*iMonth), u" is not a valid month number [1-12]"));
     }
     std::int16_t year = to_int16(Variant::i4(year_of(Variant::date(current_date()))));
     *result = format(Variant::date(make_date(year, *iMonth, 1)), u"mmmm");
@@ -89,4 +89,4 @@ HResult NelvoDate::GetWeekNumber(Variant* vDate, std::int16_t* result) {
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

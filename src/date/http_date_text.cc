@@ -5,7 +5,7 @@
 #include "platform/services/text.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component::http_date_text {
+namespace tavrelle::date::http_date_text {
 
 bool is_upper_ascii(StringView text) {
   return std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80 || (c >= u'a' && c <= u'z'); });
@@ -59,4 +59,4 @@ String MonthNamesToNumbers(String& text) {
   return numbered;
 }
 
-}  // namespace tavrelle::component::http_date_text
+}  // namespace tavrelle::date::http_date_text

@@ -5,7 +5,7 @@
 
 #include "platform/automation/dispatch.h"
 
-namespace tavrelle::component::http_date_text {
+namespace tavrelle::date::http_date_text {
 
 // Month names as the reader finds them (upper case) and the numbers it writes for them.
 inline constexpr std::array<StringView, 12> kMonthNamesRead = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
@@ -30,4 +30,4 @@ String MonthNamesToNumbers(String& text);
 // True when upper-casing `text` would change nothing because it is ASCII without small letters.
 bool is_upper_ascii(StringView text);
 
-}  // namespace tavrelle::component::http_date_text
+}  // namespace tavrelle::date::http_date_text

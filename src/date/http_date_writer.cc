@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 // Weekday of a day of the proleptic Gregorian calendar, 0 = Sunday.
@@ -86,4 +86,4 @@ std::optional<String> write_http_date(const DateTimeParts& fields, StringView la
   return w.result();
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

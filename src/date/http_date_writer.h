@@ -6,7 +6,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/services/automation_date.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 
 // Fixed English names, whatever the server locale.
 inline constexpr std::array<StringView, 7> kDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
@@ -25,4 +25,4 @@ inline constexpr std::size_t kLongestTimeSeparator = 16;
 // Example: {1994, 11, 6, 8, 49, 37} in "RFC850" gives u"Sunday, 06-Nov-94 08:49:37 GMT".
 std::optional<String> write_http_date(const DateTimeParts& fields, StringView layout, StringView time_separator);
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

@@ -18,7 +18,7 @@
 #include "platform/services/text.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using http_date_text::kMonthNamesRead;
@@ -87,10 +87,10 @@ String decimal_text(int value) {
 }
 
 AutomationError not_a_gmt_format(const String& text) {
-  return component_error(kBadHttpDate, kSource, text + u" is not a valid GMT format");
+  return component::component_error(component::kBadHttpDate, kSource, text + u" is not a valid GMT format");
 }
 AutomationError not_a_gmt_date(const String& input) {
-  return component_error(kBadHttpDate, kSource, input + u" is not a valid date");
+  return component::component_error(component::kBadHttpDate, kSource, input + u" is not a valid date");
 }
 
 // The day of `day` at the time of day `time`, which is what reading the texts of both joined by a
@@ -178,14 +178,14 @@ double read_asctime_layout(String& text, const String& input) {
 
 HResult NelvoDate::DateTimeToGMT(Variant* vDate, String* sFormat, String* result) {
   return catch_at_boundary([&] {
-    if (!is_date(*vDate)) throw not_a_date(u"DateTimeToGMT", *vDate);
+    if (!is_date(*vDate)) throw component::not_a_date(u"DateTimeToGMT", *vDate);
     if (!http_date_text::is_upper_ascii(*sFormat)) *sFormat = upper_text(*sFormat);
 
     const double date = to_date(*vDate);  // a text is read once, not for every field
     const std::optional<DateTimeParts> fields = parts_from_date(date, TimeResolution::Second);
     if (fields && server_locale().time_separator.size() <= kLongestTimeSeparator) {
       std::optional<String> text = write_http_date(*fields, *sFormat, server_locale().time_separator);
-      if (!text) throw component_error(kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
+      if (!text) throw component::component_error(component::kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
       *result = std::move(*text);
       return;
     }
@@ -204,7 +204,7 @@ HResult NelvoDate::DateTimeToGMT(Variant* vDate, String* sFormat, String* result
     } else if (*sFormat == u"ASCTIME") {
       text = String(day_name.substr(0, 3)) + u" " + String(month) + u" " + field(u"d hh:mm:ss yyyy");
     } else {
-      throw component_error(kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
+      throw component::component_error(component::kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
     }
     *result = std::move(text);
   });
@@ -228,4 +228,4 @@ HResult NelvoDate::GMTToDateTime(String* sDate, double* result) {
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

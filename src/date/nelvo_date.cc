@@ -4,14 +4,17 @@
 #include "component/type_library.h"
 #include "platform/automation/late_bound.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
+
+using component::_NelvoDate;
+namespace live_objects = component::live_objects;
 
 NelvoDate* NelvoDate::create() { return new NelvoDate(); }
 
 NelvoDate::NelvoDate() : version_(u"TAVRELLE V3.0") { live_objects::object_created(); }
 NelvoDate::~NelvoDate() { live_objects::object_destroyed(); }
 
-const InterfaceDesc& NelvoDate::interface_desc() { return nelvo_date_interface(); }
+const InterfaceDesc& NelvoDate::interface_desc() { return component::nelvo_date_interface(); }
 
 std::span<const Thunk> NelvoDate::thunks() {
   static constexpr Thunk kThunks[] = {
@@ -64,4 +67,4 @@ HResult NelvoDate::OnEndPage() {
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

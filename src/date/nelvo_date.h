@@ -13,9 +13,9 @@
 #include "component/interfaces.h"
 #include "platform/binding/invoke.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 
-class NelvoDate final : public DispatchObject<NelvoDate, _NelvoDate> {
+class NelvoDate final : public DispatchObject<NelvoDate, component::_NelvoDate> {
  public:
   // A new object, class initialisation done, unbound. The caller owns the one reference.
   static NelvoDate* create();
@@ -57,11 +57,11 @@ class NelvoDate final : public DispatchObject<NelvoDate, _NelvoDate> {
  private:
   NelvoDate();
   ~NelvoDate() override;
-  friend class DispatchObject<NelvoDate, _NelvoDate>;
+  friend class DispatchObject<NelvoDate, component::_NelvoDate>;
 
   String version_;
   ComPtr<IDispatch> scripting_context_;
   ComPtr<IDispatch> response_;
 };
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

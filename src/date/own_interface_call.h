@@ -4,7 +4,7 @@
 // is raised again unchanged.
 #include "platform/automation/error.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 
 inline void raise_if_failed(HResult hr) {
   if (succeeded(hr)) return;
@@ -13,4 +13,4 @@ inline void raise_if_failed(HResult hr) {
   throw AutomationError(hr, std::move(info->source), std::move(info->description));
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

@@ -8,13 +8,13 @@
 #include "platform/services/date_arithmetic.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 // GetServerGMTOffset as a script would call it on this object.
 std::int16_t server_gmt_offset(NelvoDate* self) {
   std::int16_t offset = 0;
-  raise_if_failed(static_cast<_NelvoDate*>(self)->GetServerGMTOffset(&offset));
+  raise_if_failed(static_cast<component::_NelvoDate*>(self)->GetServerGMTOffset(&offset));
   return offset;
 }
 
@@ -43,10 +43,10 @@ HResult NelvoDate::GetGMTDate(double* result) {
 
 HResult NelvoDate::GetGMTOffset(Variant* vDate, std::int32_t* result) {
   return catch_at_boundary([&] {
-    if (!is_date(*vDate)) throw not_a_date(u"GetGMTOffset", *vDate);
+    if (!is_date(*vDate)) throw component::not_a_date(u"GetGMTOffset", *vDate);
     const std::int32_t minutes = interval_difference(u"n", current_date_time(), to_date(*vDate), 1, 1);
     *result = to_int32(Variant::r8(static_cast<double>(minutes) + server_gmt_offset(this)));
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

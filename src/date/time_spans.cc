@@ -11,7 +11,7 @@
 #include "platform/services/date_arithmetic.h"
 #include "platform/services/variant_conversion.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 // The units of a split, coarsest first; the last one is always counted.
@@ -86,11 +86,11 @@ HResult NelvoDate::SecondsTo(std::int32_t iNbSeconds, Variant* vYears, Variant* 
 HResult NelvoDate::GetRemainTime(const Variant& vDate, Variant* vYears, Variant* vMonths, Variant* vDays,
                                  Variant* vHours, Variant* vMinutes, Variant* vSeconds, Variant* result) {
   return catch_at_boundary([&] {
-    if (!is_date(vDate)) throw not_a_date(u"GetRemainTime", vDate);
+    if (!is_date(vDate)) throw component::not_a_date(u"GetRemainTime", vDate);
     // Overflows beyond about 68 years either way, before any output is written.
     const std::int32_t seconds = interval_difference(u"s", current_date_time(), to_date(vDate));
     raise_if_failed(
-        static_cast<_NelvoDate*>(this)->SecondsTo(seconds, vYears, vMonths, vDays, vHours, vMinutes, vSeconds));
+        static_cast<component::_NelvoDate*>(this)->SecondsTo(seconds, vYears, vMonths, vDays, vHours, vMinutes, vSeconds));
     *result = Variant();
   });
 }
@@ -102,13 +102,13 @@ HResult NelvoDate::GetElapsedTime(const Variant& vDateBegin, const Variant& vDat
     double dates[3];
     const Variant* const arguments[] = {&vDateBegin, &vDateEnd, &vDate};
     for (std::size_t i = 0; i < 3; ++i) {
-      if (!is_date(*arguments[i])) throw not_a_date(kSource, *arguments[i]);
+      if (!is_date(*arguments[i])) throw component::not_a_date(kSource, *arguments[i]);
       dates[i] = to_date(*arguments[i]);
     }
     const double begin = time_line_days(dates[0]);
     const double end = time_line_days(dates[1]);
     const double at = time_line_days(dates[2]);
-    if (!(begin < end)) throw component_error(kDatesInWrongOrder, kSource, u"vDateBegin must be inferior to vDateEnd");
+    if (!(begin < end)) throw component::component_error(component::kDatesInWrongOrder, kSource, u"vDateBegin must be inferior to vDateEnd");
     if (at <= begin) {
       *result = 0;
       return;
@@ -130,4 +130,4 @@ HResult NelvoDate::GetElapsedTime(const Variant& vDateBegin, const Variant& vDat
   });
 }
 
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

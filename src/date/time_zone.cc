@@ -6,7 +6,7 @@
 #include "platform/services/variant_conversion.h"
 #include "platform/timezone/time_zone_query.h"
 
-namespace tavrelle::component::TimeZone {
+namespace tavrelle::date::TimeZone {
 namespace {
 
 // The query at the current clock reading; a failed query reads as the cleared structure would.
@@ -36,4 +36,4 @@ std::int16_t GetZoneGMTHour() {
   return to_int16(Variant::r8(hour + bias / 60.0));
 }
 
-}  // namespace tavrelle::component::TimeZone
+}  // namespace tavrelle::date::TimeZone

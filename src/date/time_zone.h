@@ -6,7 +6,7 @@
 
 #include "platform/automation/dispatch.h"
 
-namespace tavrelle::component::TimeZone {
+namespace tavrelle::date::TimeZone {
 
 // The daylight-time name as 32 characters: the low byte of each of its 32 UTF-16 units, NUL padded.
 // Example: Europe/Paris gives "Romance Daylight Time" and 11 NUL characters, in winter as well.
@@ -20,4 +20,4 @@ std::int16_t GetZoneBias();
 // Example: 23:00 with bias 300 gives 28; 10:00 with bias -330 gives 4 (4.5 rounds to 4).
 std::int16_t GetZoneGMTHour();
 
-}  // namespace tavrelle::component::TimeZone
+}  // namespace tavrelle::date::TimeZone

@@ -49,8 +49,8 @@ class ClassFactory final : public IClassFactory {
   }
 };
 
-ClassFactory<component::NelvoDate> g_nelvo_date_factory;
-ClassFactory<component::NelvoCalendar> g_nelvo_calendar_factory;
+ClassFactory<date::NelvoDate> g_nelvo_date_factory;
+ClassFactory<calendar::NelvoCalendar> g_nelvo_calendar_factory;
 
 }  // namespace
 

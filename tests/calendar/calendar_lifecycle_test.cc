@@ -8,7 +8,7 @@
 namespace tavrelle::calendar_test {
 namespace {
 
-using component::KeyedCollection;
+using calendar::KeyedCollection;
 
 constexpr HResult kDuplicateKey = hresult(0x800A01C9);
 
@@ -206,16 +206,16 @@ TEST_F(CalendarLifecycleTest, CaptionsLoadThroughTheItemPropertyInBothLanguages)
   table.assign(u"B1"_v, u"Shut"_v);
   table.assign(u"EXTRA"_v, u"kept"_v);
 
-  component::load_captions(table, u"FR");
+  calendar::load_captions(table, u"FR");
   EXPECT_EQ(table.text(u"M2"_v), u"F\u00e9vrier");
   EXPECT_EQ(table.text(u"C1"_v), u"Confimez-vous votre s\u00e9lection ?");
   EXPECT_EQ(table.text(u"BCKYEAR"_v), u"Ann\u00e9e pr\u00e9c\u00e9dente");
-  component::load_captions(table, u"EN");
-  for (const auto& caption : component::kCaptions) EXPECT_EQ(table.text(Variant::string(caption.key)), caption.en);
+  calendar::load_captions(table, u"EN");
+  for (const auto& caption : calendar::kCaptions) EXPECT_EQ(table.text(Variant::string(caption.key)), caption.en);
   EXPECT_EQ(table.text(u"EXTRA"_v), u"kept");
   EXPECT_EQ(count_of(table.object()), 26);
 
-  component::load_captions(table, u"Fr");
+  calendar::load_captions(table, u"Fr");
   EXPECT_EQ(table.text(u"B1"_v), u"Close");
 }
 

@@ -20,10 +20,10 @@ host::PageRequest request_with(std::vector<std::pair<String, String>> form, Stri
 
 TestCalendar::TestCalendar(Unbound)
     : page_(request_with()),
-      calendar_(ComPtr<IDispatch>::adopt(component::NelvoCalendar::create())) {}
+      calendar_(ComPtr<IDispatch>::adopt(calendar::NelvoCalendar::create())) {}
 
 TestCalendar::TestCalendar(host::PageRequest request)
-    : page_(std::move(request)), calendar_(ComPtr<IDispatch>::adopt(component::NelvoCalendar::create())) {
+    : page_(std::move(request)), calendar_(ComPtr<IDispatch>::adopt(calendar::NelvoCalendar::create())) {
   start_page();
 }
 

@@ -14,8 +14,10 @@
 #include "platform/automation/late_bound.h"
 #include "recording_page.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
+
+using component::_NelvoDate;
 
 using test_support::RecordingPage;
 using test_support::RecordingResponse;
@@ -316,4 +318,4 @@ TEST(ClientScriptsUnbound, FailWithObjectNotSetBeforeWritingAnything) {
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   std::string text;
   try {
     host::InMemoryPage page;
-    ComPtr<IDispatch> date = ComPtr<IDispatch>::adopt(component::NelvoDate::create());
+    ComPtr<IDispatch> date = ComPtr<IDispatch>::adopt(date::NelvoDate::create());
     call_method(date.get(), u"OnStartPage", {Variant::object(page.scripting_context())});
     for (int i = 1; i < argc; ++i) call_method(date.get(), utf16(argv[i]));
     call_method(date.get(), u"OnEndPage");

@@ -12,8 +12,10 @@
 #include "platform/services/clock.h"
 #include "platform/services/server_locale.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
+
+using component::_NelvoDate;
 
 double date_of(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   return date_from_parts({year, month, day, hour, minute, second}).value();
@@ -384,4 +386,4 @@ TEST_F(ConversionTest, ArgumentsThatDoNotFitTheDeclaredTypeFailWithThePlatformEr
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

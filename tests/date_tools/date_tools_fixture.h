@@ -12,7 +12,7 @@
 #include "platform/services/clock.h"
 #include "platform/services/server_locale.h"
 
-namespace tavrelle::component::testing_support {
+namespace tavrelle::date::testing_support {
 
 inline double make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0) {
   return *date_from_parts({year, month, day, hour, minute, second, millisecond});
@@ -70,4 +70,4 @@ class NelvoDateTest : public ::testing::Test {
   ScopedLocale pinned_locale_;
 };
 
-}  // namespace tavrelle::component::testing_support
+}  // namespace tavrelle::date::testing_support

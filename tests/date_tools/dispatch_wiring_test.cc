@@ -6,7 +6,7 @@
 #include "platform/automation/late_bound.h"
 #include "platform/timezone/time_zone_query.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using testing_support::make;
@@ -107,4 +107,4 @@ TEST_F(DispatchWiringTest, TimeZoneMembersByName) {
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

@@ -5,7 +5,7 @@
 #include "platform/services/date_parser.h"
 #include "platform/services/text.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using testing_support::component_failure;
@@ -322,4 +322,4 @@ TEST(HttpDateText, ReplaceAllAndMonthNames) {
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

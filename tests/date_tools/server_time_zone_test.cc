@@ -6,7 +6,7 @@
 #include "platform/timezone/time_zone_query.h"
 #include "zone_information.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using testing_support::component_failure;
@@ -176,4 +176,4 @@ TEST_F(ServerTimeZoneTest, BiasesBeyondSixteenBitsOverflow) {
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

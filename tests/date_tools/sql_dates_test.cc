@@ -1,7 +1,7 @@
 // DateTimeToSQL and GetSQLComp.
 #include "date_tools_fixture.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using testing_support::component_failure;
@@ -129,4 +129,4 @@ TEST_F(SqlDatesTest, LeavesItsArgumentsAsTheyWere) {
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

@@ -4,7 +4,7 @@
 
 #include "date_tools_fixture.h"
 
-namespace tavrelle::component {
+namespace tavrelle::date {
 namespace {
 
 using testing_support::component_failure;
@@ -213,4 +213,4 @@ TEST_F(GetElapsedTimeTest, FailuresNameTheFirstBadArgumentThenTheOrder) {
 }
 
 }  // namespace
-}  // namespace tavrelle::component
+}  // namespace tavrelle::date

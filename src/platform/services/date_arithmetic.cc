@@ -5,7 +5,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/internal/civil.h"
 #include "platform/services/internal/year_window.h"
 #include "platform/services/variant_conversion.h"

@@ -9,9 +9,9 @@
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/clock.h"
 #include "platform/services/date_parser.h"
-#include "platform/services/internal/case_fold.h"
 #include "platform/services/internal/civil.h"
 #include "platform/services/internal/date_pattern.h"
 #include "platform/services/internal/date_split.h"

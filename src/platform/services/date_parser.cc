@@ -4,8 +4,8 @@
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/clock.h"
-#include "platform/services/internal/case_fold.h"
 #include "platform/services/internal/civil.h"
 #include "platform/services/internal/year_window.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/date_arithmetic.h"
 #include "platform/services/date_formatter.h"
-#include "platform/services/internal/case_fold.h"
 #include "platform/services/internal/civil.h"
 
 namespace tavrelle {

@@ -4,7 +4,7 @@
 #include <wctype.h>
 
 #include "platform/automation/error.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 
 namespace tavrelle {
 namespace text {

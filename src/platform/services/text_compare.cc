@@ -1,7 +1,7 @@
 #include "platform/services/text_compare.h"
 
 #include "platform/automation/error.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 
 namespace tavrelle {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/automation/error.h"
-#include "platform/services/internal/case_fold.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/server_locale.h"
 #include "platform/services/variant_conversion.h"
 
