@@ -41,6 +41,7 @@ for row in "${layers[@]}"; do
     line=${rest%%:*}
     target=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$rest")
     [[ $target == */* ]] || continue  # a header beside the file
+    [[ $target == platform/export.h ]] && continue  # the export macro, under every layer
     ok=0
     for prefix in $allowed; do
       [[ $target == "$prefix"/* ]] && ok=1 && break

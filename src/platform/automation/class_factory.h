@@ -7,10 +7,11 @@
 
 #include "platform/automation/type_info.h"
 #include "platform/automation/unknown.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
-class IClassFactory : public IUnknown {
+class TAVRELLE_PLATFORM_API IClassFactory : public IUnknown {
  public:
   virtual HResult CreateInstance(IUnknown* outer, const Guid& iid, void** out) = 0;
   virtual HResult LockServer(bool lock) = 0;
@@ -20,7 +21,7 @@ class IClassFactory : public IUnknown {
 };
 
 // The version data of a library, as its version resource carries it.
-struct VersionInfo {
+struct TAVRELLE_PLATFORM_API VersionInfo {
   std::string_view file_version;     // "3.02"
   std::string_view product_version;  // "3.02"
   std::uint16_t numeric[4];          // 3, 2, 0, 0
@@ -30,7 +31,7 @@ struct VersionInfo {
 
 // What a library carries besides its code: its type library and version data. An in-process server
 // exports one object of this type under the name kModuleResourcesSymbol.
-struct ModuleResources {
+struct TAVRELLE_PLATFORM_API ModuleResources {
   const TypeLibDesc* type_library;
   VersionInfo version;
 };

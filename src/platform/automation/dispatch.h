@@ -5,6 +5,7 @@
 
 #include "platform/automation/unknown.h"
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
@@ -23,7 +24,7 @@ enum InvokeFlags : std::uint16_t {
 
 // What a failed call reports: number, source and description. Filled when Invoke returns
 // DISP_E_EXCEPTION.
-struct ExceptionInfo {
+struct TAVRELLE_PLATFORM_API ExceptionInfo {
   HResult scode = S_OK;
   String source;
   String description;
@@ -34,7 +35,7 @@ struct InterfaceDesc;
 // The dispatch interface. Unlike the platform it stands for, arguments are passed in their natural
 // order (first argument first) and the value of a property put is the last argument. A by-reference
 // argument is a variant made with Variant::ref.
-class IDispatch : public IUnknown {
+class TAVRELLE_PLATFORM_API IDispatch : public IUnknown {
  public:
   virtual HResult GetTypeInfoCount(std::uint32_t* count) = 0;
   // The type description of the object's default interface (static data, never released).

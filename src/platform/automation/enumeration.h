@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/dispatch.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
@@ -18,7 +19,7 @@ inline constexpr Guid IID_IEnumVARIANT{0x00020404, 0x0000, 0x0000, {0xC0, 0, 0, 
 // The dispatch id of `_NewEnum`.
 inline constexpr DispId kDispIdNewEnum = -4;
 
-class IEnumVariant : public IUnknown {
+class TAVRELLE_PLATFORM_API IEnumVariant : public IUnknown {
  public:
   // Copies up to `count` next items into out[0], out[1], ... and moves past them; `fetched` (may be
   // null) receives how many. S_FALSE when fewer than `count` were left.
@@ -36,16 +37,16 @@ class IEnumVariant : public IUnknown {
 
 // An enumerator over `items`, for a collection's `_NewEnum` (a collection passes the snapshot that
 // For Each should see: keys, names or values).
-ComPtr<IDispatch> list_enumerator(std::vector<Variant> items);
+TAVRELLE_PLATFORM_API ComPtr<IDispatch> list_enumerator(std::vector<Variant> items);
 
 // For interpreters: calls `collection`'s `_NewEnum` and asks the answer for its IEnumVariant. Throws
 // AutomationError CTL_E_NOTCOLLECTION ("Object not a collection") when there is no object, no such
 // member or no enumerator; an error the member raises passes on as it is.
-ComPtr<IEnumVariant> enumerator_of(IDispatch* collection);
+TAVRELLE_PLATFORM_API ComPtr<IEnumVariant> enumerator_of(IDispatch* collection);
 
 // The next item into `out`; false, with `out` untouched, once every item was seen. Throws
 // AutomationError when the enumerator fails.
 // Example: for (Variant key; next_item(*e, key);) ... walks a Dictionary's keys
-bool next_item(IEnumVariant& e, Variant& out);
+TAVRELLE_PLATFORM_API bool next_item(IEnumVariant& e, Variant& out);
 
 }  // namespace tavrelle

@@ -9,12 +9,13 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/hresult.h"
+#include "platform/export.h"
 #include "platform/text/unicode.h"
 #include "platform/automation/variant.h"
 
 namespace tavrelle {
 
-class AutomationError : public std::exception {
+class TAVRELLE_PLATFORM_API AutomationError : public std::exception {
  public:
   AutomationError(HResult number, String source, String description);
   // A platform error with its standard description and an empty source.
@@ -38,17 +39,17 @@ class AutomationError : public std::exception {
 };
 
 // The per-thread error information a failing dual-interface call leaves behind for its caller.
-struct ErrorInfo {
+struct TAVRELLE_PLATFORM_API ErrorInfo {
   String source;
   String description;
 };
-void set_error_info(ErrorInfo info);
+TAVRELLE_PLATFORM_API void set_error_info(ErrorInfo info);
 // Takes the thread's error information, leaving none.
-std::optional<ErrorInfo> take_error_info();
+TAVRELLE_PLATFORM_API std::optional<ErrorInfo> take_error_info();
 namespace detail {
 // Whether the thread holds error information. Every boundary call clears it, so it is reached
 // directly rather than through a call into the runtime library.
-extern __attribute__((tls_model("initial-exec"))) thread_local bool t_error_set;
+extern TAVRELLE_PLATFORM_API __attribute__((tls_model("initial-exec"))) thread_local bool t_error_set;
 }  // namespace detail
 inline void clear_error_info() { detail::t_error_set = false; }
 
@@ -73,6 +74,6 @@ HResult catch_at_boundary(F&& f) noexcept {
 }
 
 // Fills an exception report from a failed call's result code and the thread's error information.
-void fill_exception(HResult hr, ExceptionInfo* excep);
+TAVRELLE_PLATFORM_API void fill_exception(HResult hr, ExceptionInfo* excep);
 
 }  // namespace tavrelle

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/export.h"
+
 namespace tavrelle {
 
 using HResult = std::int32_t;
@@ -47,10 +49,10 @@ inline constexpr HResult CTL_E_KEYALREADYEXISTS = hresult(0x800A01C9);
 inline constexpr HResult CTL_E_ELEMENTNOTFOUND = hresult(0x800A802B);
 
 // A result code as scripts and logs show it: "0x80040001".
-std::string hresult_text(HResult hr);
+TAVRELLE_PLATFORM_API std::string hresult_text(HResult hr);
 
 // The standard description of a platform result code ("Type mismatch" for DISP_E_TYPEMISMATCH, ...);
 // an empty text for codes without one.
-const char16_t* standard_description(HResult hr);
+TAVRELLE_PLATFORM_API const char16_t* standard_description(HResult hr);
 
 }  // namespace tavrelle

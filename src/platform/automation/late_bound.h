@@ -9,17 +9,18 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/error.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
-DispId dispid_of(IDispatch* obj, StringView name);
-Variant invoke(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args);
-Variant invoke(IDispatch* obj, StringView name, std::uint16_t flags, std::span<Variant> args);
+TAVRELLE_PLATFORM_API DispId dispid_of(IDispatch* obj, StringView name);
+TAVRELLE_PLATFORM_API Variant invoke(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args);
+TAVRELLE_PLATFORM_API Variant invoke(IDispatch* obj, StringView name, std::uint16_t flags, std::span<Variant> args);
 
 // Property get (with optional index arguments), property put (the value last), method call.
-Variant get_property(IDispatch* obj, StringView name, std::span<Variant> args = {});
-void put_property(IDispatch* obj, StringView name, std::span<Variant> args_then_value);
-Variant call_method(IDispatch* obj, StringView name, std::span<Variant> args = {});
+TAVRELLE_PLATFORM_API Variant get_property(IDispatch* obj, StringView name, std::span<Variant> args = {});
+TAVRELLE_PLATFORM_API void put_property(IDispatch* obj, StringView name, std::span<Variant> args_then_value);
+TAVRELLE_PLATFORM_API Variant call_method(IDispatch* obj, StringView name, std::span<Variant> args = {});
 
 inline Variant get_property(IDispatch* obj, StringView name, std::initializer_list<Variant> args) {
   std::vector<Variant> a(args);
@@ -36,6 +37,6 @@ inline Variant call_method(IDispatch* obj, StringView name, std::initializer_lis
 
 // The object a variant holds: type mismatch when it holds no object variant, object-not-set when
 // it holds an empty reference.
-ComPtr<IDispatch> object_of(const Variant& v);
+TAVRELLE_PLATFORM_API ComPtr<IDispatch> object_of(const Variant& v);
 
 }  // namespace tavrelle

@@ -6,11 +6,12 @@
 
 #include "platform/automation/class_factory.h"
 #include "platform/automation/dispatch.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
 // A loaded in-process server library. Libraries stay loaded for the life of the process.
-class Module {
+class TAVRELLE_PLATFORM_API Module {
  public:
   // Loads the library at `path` (once per process; later calls return the same module). Throws
   // AutomationError(REGDB_E_CLASSNOTREG-like codes) with the loader's message when it cannot.
@@ -40,10 +41,10 @@ class Module {
 };
 
 // The full path of the loaded library that contains `address` (for a library registering itself).
-std::string module_path_of(const void* address);
+TAVRELLE_PLATFORM_API std::string module_path_of(const void* address);
 
 // Creates the class registered under `prog_id` (registry at `registry_path`, default place when
 // empty). Throws AutomationError: REGDB_E_CLASSNOTREG ("Invalid class string") when unknown.
-ComPtr<IDispatch> create_object(StringView prog_id, const std::string& registry_path = {});
+TAVRELLE_PLATFORM_API ComPtr<IDispatch> create_object(StringView prog_id, const std::string& registry_path = {});
 
 }  // namespace tavrelle

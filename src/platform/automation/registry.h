@@ -15,13 +15,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+
 namespace tavrelle {
 
-struct CaseBlindLess {
+struct TAVRELLE_PLATFORM_API CaseBlindLess {
   bool operator()(const std::string& a, const std::string& b) const;
 };
 
-struct RegistryData {
+struct TAVRELLE_PLATFORM_API RegistryData {
   // key path -> value name ("@" for the default value) -> value
   std::map<std::string, std::map<std::string, std::string, CaseBlindLess>, CaseBlindLess> keys;
 
@@ -32,7 +34,7 @@ struct RegistryData {
   bool has_subkeys(const std::string& key) const;
 };
 
-class Registry {
+class TAVRELLE_PLATFORM_API Registry {
  public:
   // $TAVRELLE_REGISTRY when set, else the per-user file.
   static std::string default_path();

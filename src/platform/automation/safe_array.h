@@ -13,17 +13,18 @@
 #include <vector>
 
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
-struct ArrayBound {
+struct TAVRELLE_PLATFORM_API ArrayBound {
   std::int32_t lower = 0;
   std::uint32_t count = 0;
 
   friend bool operator==(const ArrayBound&, const ArrayBound&) = default;
 };
 
-class SafeArray {
+class TAVRELLE_PLATFORM_API SafeArray {
  public:
   static constexpr std::size_t kMaxDimensions = 60;
 

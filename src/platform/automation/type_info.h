@@ -8,12 +8,13 @@
 #include "platform/automation/dispatch.h"
 #include "platform/automation/guid.h"
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
 enum class MemberKind : std::uint8_t { Method, PropertyGet, PropertyPut };
 
-struct ParamDesc {
+struct TAVRELLE_PLATFORM_API ParamDesc {
   std::string_view name;
   VarType type;  // VarType::Variant for "any value"
   bool by_ref = false;
@@ -22,7 +23,7 @@ struct ParamDesc {
   std::u16string_view default_text{};  // the default of an optional parameter, a string
 };
 
-struct FuncDesc {
+struct TAVRELLE_PLATFORM_API FuncDesc {
   DispId id;
   std::string_view name;
   MemberKind kind;
@@ -41,7 +42,7 @@ enum TypeFlags : std::uint16_t {
   TYPEFLAG_FDISPATCHABLE = 0x1000,
 };
 
-struct InterfaceDesc {
+struct TAVRELLE_PLATFORM_API InterfaceDesc {
   std::string_view name;
   Guid iid;
   std::uint16_t flags;
@@ -53,7 +54,7 @@ struct InterfaceDesc {
   DispId id_of(StringView name) const;
 };
 
-struct CoclassDesc {
+struct TAVRELLE_PLATFORM_API CoclassDesc {
   std::string_view name;
   Guid clsid;
   std::uint16_t flags;
@@ -63,13 +64,13 @@ struct CoclassDesc {
 
 enum class TypeKind : std::uint8_t { Interface, Coclass };
 
-struct TypeEntry {
+struct TAVRELLE_PLATFORM_API TypeEntry {
   TypeKind kind;
   const InterfaceDesc* interface_desc;  // for TypeKind::Interface
   const CoclassDesc* coclass_desc;      // for TypeKind::Coclass
 };
 
-struct TypeLibDesc {
+struct TAVRELLE_PLATFORM_API TypeLibDesc {
   std::string_view name;
   Guid libid;
   std::uint16_t major;
@@ -80,6 +81,6 @@ struct TypeLibDesc {
 };
 
 // Case-blind comparison of member names (ASCII letters; other units compare exactly).
-bool names_equal(StringView a, std::string_view b);
+TAVRELLE_PLATFORM_API bool names_equal(StringView a, std::string_view b);
 
 }  // namespace tavrelle

@@ -6,10 +6,11 @@
 
 #include "platform/automation/guid.h"
 #include "platform/automation/hresult.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
-class IUnknown {
+class TAVRELLE_PLATFORM_API IUnknown {
  public:
   virtual HResult QueryInterface(const Guid& iid, void** out) = 0;
   virtual std::uint32_t AddRef() = 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/automation/unknown.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
@@ -44,9 +45,9 @@ inline constexpr std::int16_t kVariantTrue = -1;
 inline constexpr std::int16_t kVariantFalse = 0;
 
 // Name of a type tag as the command line and the type library listing print it ("i2", "str", ...).
-const char* var_type_name(VarType t);
+TAVRELLE_PLATFORM_API const char* var_type_name(VarType t);
 
-class Variant {
+class TAVRELLE_PLATFORM_API Variant {
  public:
   Variant() = default;
   Variant(const Variant& o);

@@ -17,15 +17,16 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/type_info.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
 using Thunk = HResult (*)(void* self, std::span<Variant> slots);
 
 // Invoke on `self` through `desc`, whose members align with `thunks`.
-HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self, DispId id,
-                         std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
-                         std::uint32_t* arg_err);
+TAVRELLE_PLATFORM_API HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self,
+                                               DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result,
+                                               ExceptionInfo* excep, std::uint32_t* arg_err);
 
 namespace detail {
 template <class T>

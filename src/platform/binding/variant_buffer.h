@@ -9,10 +9,11 @@
 #include <utility>
 
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
-class VariantBuffer {
+class TAVRELLE_PLATFORM_API VariantBuffer {
  public:
   explicit VariantBuffer(std::size_t capacity)
       : data_(capacity <= kInline ? reinterpret_cast<Variant*>(inline_) : std::allocator<Variant>().allocate(capacity)),

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/export.h"
+
 namespace tavrelle {
 
-struct DateTimeParts {
+struct TAVRELLE_PLATFORM_API DateTimeParts {
   int year = 1899;
   int month = 12;  // 1-12
   int day = 30;    // 1-31
@@ -28,7 +30,7 @@ inline constexpr double kMaxAutomationDate = 2958465.99998842592;  // 31 Decembe
 // Fields to date; empty when a field is out of its range (day beyond the month's length, hour 24,
 // ...) or the date lies outside 100-9999.
 // Example: date_from_parts({2002, 1, 5, 6}) == 37261.25; date_from_parts({1899, 12, 29, 6}) == -1.25
-std::optional<double> date_from_parts(const DateTimeParts& parts);
+TAVRELLE_PLATFORM_API std::optional<double> date_from_parts(const DateTimeParts& parts);
 
 // How finely parts_from_date reads the time of day.
 enum class TimeResolution { Millisecond, Second };
@@ -36,29 +38,30 @@ enum class TimeResolution { Millisecond, Second };
 // Date to fields, the time rounded to the millisecond (or the second); a time that rounds up to
 // midnight gives the next day. Empty outside 100-9999 and for NaN.
 // Example: parts_from_date(-1.25) == DateTimeParts{1899, 12, 29, 6, 0, 0, 0}
-std::optional<DateTimeParts> parts_from_date(double date);
-std::optional<DateTimeParts> parts_from_date(double date, TimeResolution resolution);
+TAVRELLE_PLATFORM_API std::optional<DateTimeParts> parts_from_date(double date);
+TAVRELLE_PLATFORM_API std::optional<DateTimeParts> parts_from_date(double date, TimeResolution resolution);
 // The same, also giving the day number of the calendar day the fields name (the integer part, or
 // the next day when the time rounds up to midnight), for callers that need both.
 // Example: parts_from_date(-1.25, TimeResolution::Second, day) is 29 December 1899 06:00, day == -1
-std::optional<DateTimeParts> parts_from_date(double date, TimeResolution resolution, std::int64_t& day_number);
+TAVRELLE_PLATFORM_API std::optional<DateTimeParts> parts_from_date(double date, TimeResolution resolution,
+                                                                   std::int64_t& day_number);
 
 // Weekday of a date, 0 = Sunday.
 // Example: day_of_week(37261.5) == 6 (5 January 2002 was a Saturday)
-int day_of_week(double date);
+TAVRELLE_PLATFORM_API int day_of_week(double date);
 
 // The calendar day of a date as a signed day number (0 = 30 December 1899): the integer part.
 // Example: day_number_of(-1.25) == -1; day_number_of(-0.5) == 0
-std::int64_t day_number_of(double date);
+TAVRELLE_PLATFORM_API std::int64_t day_number_of(double date);
 
 // Linear time: milliseconds since day zero on the real time line.
 // Example: linear_milliseconds(-1.25) == -64'800'000 (18 hours before day zero)
-std::int64_t linear_milliseconds(double date);
+TAVRELLE_PLATFORM_API std::int64_t linear_milliseconds(double date);
 // The inverse; the result is not range-checked.
 // Example: date_from_linear_milliseconds(-64'800'000) == -1.25
-double date_from_linear_milliseconds(std::int64_t ms);
+TAVRELLE_PLATFORM_API double date_from_linear_milliseconds(std::int64_t ms);
 
 // True when `date` reads as a day of the years 100-9999.
-bool is_valid_date(double date);
+TAVRELLE_PLATFORM_API bool is_valid_date(double date);
 
 }  // namespace tavrelle

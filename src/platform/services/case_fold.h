@@ -3,12 +3,13 @@
 // Unicode simple case mappings; and the letters of any script. Surrogates map to themselves and are
 // no letters. ASCII takes a fast path inline.
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle::text {
 
-char16_t to_lower_slow(char16_t c);
-char16_t to_upper_slow(char16_t c);
-bool is_letter_slow(char16_t c);
+TAVRELLE_PLATFORM_API char16_t to_lower_slow(char16_t c);
+TAVRELLE_PLATFORM_API char16_t to_upper_slow(char16_t c);
+TAVRELLE_PLATFORM_API bool is_letter_slow(char16_t c);
 
 inline char16_t to_lower(char16_t c) {
   if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;

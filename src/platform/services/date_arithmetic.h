@@ -18,13 +18,14 @@
 #include <cstdint>
 
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
 // Adds `count` units (whole units: a fraction is dropped toward zero).
 // Example: add_interval(u"m", 1, <31 January 2002>) == <28 February 2002>
 //          add_interval(u"d", -1, <1 March 2002>) == <28 February 2002>
-double add_interval(StringView code, double count, double date);
+TAVRELLE_PLATFORM_API double add_interval(StringView code, double count, double date);
 
 // Unit boundaries crossed from `from` to `to`; negative when `to` is earlier: "yyyy" counts changes
 // of year, "q" of quarter, "m" of month, "d" and "y" midnights, "ww" first days of the week, "w" whole
@@ -32,34 +33,34 @@ double add_interval(StringView code, double count, double date);
 // the count does not fit 32 bits.
 // Example: interval_difference(u"yyyy", <31 December 2001>, <1 January 2002>) == 1
 //          interval_difference(u"d", <5 January 2002 23:00>, <6 January 2002 01:00>) == 1
-std::int32_t interval_difference(StringView code, double from, double to, int first_day_of_week = 1,
-                                 int first_week_of_year = 1);
+TAVRELLE_PLATFORM_API std::int32_t interval_difference(StringView code, double from, double to,
+                                                       int first_day_of_week = 1, int first_week_of_year = 1);
 
 // Year, month and day, months and days rolling into neighbouring months and years; two-digit years
 // (0-99) are read in the window 1950-2049 before the months roll. The invalid-argument error when the
 // result lies outside 100-9999.
 // Example: make_date(2002, 13, 1) == <1 January 2003>; make_date(2002, 3, 0) == <28 February 2002>;
 //          make_date(2, 1, 5) == <5 January 2002>
-double make_date(std::int16_t year, std::int16_t month, std::int16_t day);
+TAVRELLE_PLATFORM_API double make_date(std::int16_t year, std::int16_t month, std::int16_t day);
 
 // Role "make time": hours, minutes and seconds on the time line from day zero, each rolling into the
 // next unit (and into days: 25 hours is day 1 01:00; a negative total steps back before day zero).
 // The invalid-argument error when the result lies outside 100-9999.
 // Example: make_time(14, 3, 9) ≈ 0.585521; make_time(0, 90, 0) == 0.0625; make_time(25, 0, 0) ≈ 1.041667
-double make_time(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
+TAVRELLE_PLATFORM_API double make_time(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
 
 // 1-7, 1 for `first_day_of_week` (1 = Sunday ... 7 = Saturday; 0 = Sunday, the system default).
 // Example: weekday_number(<5 January 2002, a Saturday>, 1) == 7; weekday_number(same, 2) == 6
-int weekday_number(double date, int first_day_of_week = 1);
+TAVRELLE_PLATFORM_API int weekday_number(double date, int first_day_of_week = 1);
 
 // Date part readers: a date value, a number (day count) or text for the date parser; text that is
 // no date gives the type-mismatch error. Time fields are rounded to the second.
 // Example: hour_of(u"1/5/2002 14:03:09"_v) == 14; year_of(u"abc"_v) throws type mismatch
-int year_of(const Variant& v);
-int month_of(const Variant& v);
-int day_of(const Variant& v);
-int hour_of(const Variant& v);
-int minute_of(const Variant& v);
-int second_of(const Variant& v);
+TAVRELLE_PLATFORM_API int year_of(const Variant& v);
+TAVRELLE_PLATFORM_API int month_of(const Variant& v);
+TAVRELLE_PLATFORM_API int day_of(const Variant& v);
+TAVRELLE_PLATFORM_API int hour_of(const Variant& v);
+TAVRELLE_PLATFORM_API int minute_of(const Variant& v);
+TAVRELLE_PLATFORM_API int second_of(const Variant& v);
 
 }  // namespace tavrelle

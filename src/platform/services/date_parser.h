@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 #include "platform/services/server_locale.h"
 
 namespace tavrelle {
@@ -35,10 +36,10 @@ namespace tavrelle {
 // is no date.
 // Example: try_parse_date(u"1/5/2002 14:03:09", Locale::built_in_en_us(), 2024) ≈ 37261.5855
 //          try_parse_date(u"Jan 5", Locale::built_in_en_us(), 2002) == 37261.0
-std::optional<double> try_parse_date(StringView text, const Locale& locale, int current_year);
+TAVRELLE_PLATFORM_API std::optional<double> try_parse_date(StringView text, const Locale& locale, int current_year);
 
 // Under the server locale and clock; throws the type-mismatch error when the text is no date.
 // Example: parse_date(u"2002-01-05") == 37261.0; parse_date(u"37000") throws type mismatch
-double parse_date(StringView text);
+TAVRELLE_PLATFORM_API double parse_date(StringView text);
 
 }  // namespace tavrelle

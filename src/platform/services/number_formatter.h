@@ -7,6 +7,7 @@
 // -0.125 with two is "-0.13". A result that rounds to zero carries no sign.
 // A digit count below -1 or above 99 gives the invalid-argument error.
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 #include "platform/services/server_locale.h"
 
 namespace tavrelle {
@@ -14,7 +15,7 @@ namespace tavrelle {
 // A three-way choice where "use the default" takes the locale's (or the format's) convention.
 enum class Tristate : int { UseDefault = -2, True = -1, False = 0 };
 
-struct NumberStyle {
+struct TAVRELLE_PLATFORM_API NumberStyle {
   int digits = -1;                                // after the decimal separator; -1: the locale's
   Tristate leading_digit = Tristate::UseDefault;  // "0.5" rather than ".5" (default: yes)
   Tristate parentheses = Tristate::UseDefault;    // "(5)" rather than "-5" (default: no; money: the locale's)
@@ -23,12 +24,12 @@ struct NumberStyle {
 
 // Example (en-US): format_number_text(-1234.5, {2, UseDefault, True}, en_us) == u"(1,234.50)"
 //          (fr-FR): format_number_text(1234.5, {}, fr) == u"1 234,50" (the locale's group separator)
-String format_number_text(double value, const NumberStyle& style, const Locale& locale);
+TAVRELLE_PLATFORM_API String format_number_text(double value, const NumberStyle& style, const Locale& locale);
 // The locale's currency symbol, its place and spacing, its digits and its way of writing negatives.
 // Example (en-US): format_currency_text(-5, {}, en_us) == u"($5.00)"; (fr-FR) u"-5,00 €"
-String format_currency_text(double value, const NumberStyle& style, const Locale& locale);
+TAVRELLE_PLATFORM_API String format_currency_text(double value, const NumberStyle& style, const Locale& locale);
 // The value times 100 with "%".
 // Example: format_percent_text(0.1234, {}, en_us) == u"12.34%"
-String format_percent_text(double value, const NumberStyle& style, const Locale& locale);
+TAVRELLE_PLATFORM_API String format_percent_text(double value, const NumberStyle& style, const Locale& locale);
 
 }  // namespace tavrelle

@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "platform/automation/variant.h"
+#include "platform/export.h"
 
 namespace tavrelle {
 
 enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
 
-struct Locale {
+struct TAVRELLE_PLATFORM_API Locale {
   std::string name;                     // the locale's name, "en-US" for the built-in one
   std::array<String, 7> day_names;      // [0] = Sunday
   std::array<String, 7> day_abbreviations;
@@ -53,14 +54,14 @@ struct Locale {
 
 // The locale name the environment gives a category: LC_ALL, then `category_variable` ("LC_TIME",
 // "LC_NUMERIC"), then LANG; the first that is set and not empty. Empty when none is.
-std::string environment_locale_name(const char* category_variable);
+TAVRELLE_PLATFORM_API std::string environment_locale_name(const char* category_variable);
 
 // The process's locale, read once from the environment.
-const Locale& process_locale();
+TAVRELLE_PLATFORM_API const Locale& process_locale();
 
 // Pins the locale of the calling thread for the scope's lifetime; scopes nest. The locale must
 // outlive the scope (or its repin).
-class ScopedLocale {
+class TAVRELLE_PLATFORM_API ScopedLocale {
  public:
   explicit ScopedLocale(const Locale& locale);
   ~ScopedLocale();
@@ -78,6 +79,6 @@ class ScopedLocale {
 };
 
 // The locale in force on this thread: the pinned one, else the process's.
-const Locale& server_locale();
+TAVRELLE_PLATFORM_API const Locale& server_locale();
 
 }  // namespace tavrelle

@@ -10,21 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
+
 namespace tavrelle {
 
 using String = std::u16string;
 using StringView = std::u16string_view;
 
-String utf16(std::string_view utf8);
-std::string utf8(StringView utf16);
+TAVRELLE_PLATFORM_API String utf16(std::string_view utf8);
+TAVRELLE_PLATFORM_API std::string utf8(StringView utf16);
 
 // The number of bytes utf8(s) has.
-std::size_t utf8_size(StringView s);
+TAVRELLE_PLATFORM_API std::size_t utf8_size(StringView s);
 
 // The form a script engine keeps text in: each UTF-16 unit as its own UTF-8 sequence, so that lone
 // surrogates survive the round trip (a pair is two three-byte sequences). Reading also takes
 // four-byte sequences, as an engine makes for text it is given in UTF-8.
-std::string unit_utf8(StringView utf16);
-String utf16_of_units(std::string_view bytes);
+TAVRELLE_PLATFORM_API std::string unit_utf8(StringView utf16);
+TAVRELLE_PLATFORM_API String utf16_of_units(std::string_view bytes);
 
 }  // namespace tavrelle

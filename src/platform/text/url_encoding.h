@@ -10,16 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 #include "platform/text/unicode.h"
 
 namespace tavrelle {
 
-std::string form_encode(StringView text);
+TAVRELLE_PLATFORM_API std::string form_encode(StringView text);
 
 enum class Plus { Blank, Kept };
 
 // The bytes `text` stands for, appended to `out`.
-void percent_decode(std::string_view text, std::string& out, Plus plus);
-std::string percent_decode(std::string_view text, Plus plus);
+TAVRELLE_PLATFORM_API void percent_decode(std::string_view text, std::string& out, Plus plus);
+TAVRELLE_PLATFORM_API std::string percent_decode(std::string_view text, Plus plus);
 
 }  // namespace tavrelle

@@ -16,12 +16,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export.h"
 
 namespace tavrelle {
 
 inline constexpr std::size_t kZoneNameUnits = 32;
 
-struct ZoneInformation {
+struct TAVRELLE_PLATFORM_API ZoneInformation {
   bool daylight_in_force = false;
   std::int32_t bias = 0;           // minutes; GMT = local + bias
   std::int32_t daylight_bias = 0;  // minutes; added to bias while daylight time is in force
@@ -33,7 +34,7 @@ struct ZoneInformation {
   friend bool operator==(const ZoneInformation&, const ZoneInformation&) = default;
 };
 
-class TimeZoneQuery {
+class TAVRELLE_PLATFORM_API TimeZoneQuery {
  public:
   virtual ~TimeZoneQuery() = default;
   // The zone at `local_time`, an automation date read from the server clock (a wall-clock reading of
@@ -45,13 +46,13 @@ class TimeZoneQuery {
 // The process's zone: the TZ variable when set (a zone name, ":name", a path into the zone database,
 // or a POSIX rule such as "CET-1CEST,M3.5.0,M10.5.0/3"), else the system's local zone. Read again on
 // every query, so a change of TZ or of the system zone shows at once.
-const TimeZoneQuery& system_time_zone();
+TAVRELLE_PLATFORM_API const TimeZoneQuery& system_time_zone();
 
 // A zone of the time-zone database by its name ("Europe/Paris", "UTC"); null when unknown.
-std::unique_ptr<TimeZoneQuery> named_time_zone(std::string_view name);
+TAVRELLE_PLATFORM_API std::unique_ptr<TimeZoneQuery> named_time_zone(std::string_view name);
 
 // The same answer at every reading, or a failing query (empty); for tests.
-class FixedTimeZone final : public TimeZoneQuery {
+class TAVRELLE_PLATFORM_API FixedTimeZone final : public TimeZoneQuery {
  public:
   explicit FixedTimeZone(std::optional<ZoneInformation> info) : info_(std::move(info)) {}
   std::optional<ZoneInformation> at(double) const override { return info_; }
@@ -61,7 +62,7 @@ class FixedTimeZone final : public TimeZoneQuery {
 };
 
 // Pins the zone of the calling thread for the scope's lifetime; scopes nest.
-class ScopedTimeZone {
+class TAVRELLE_PLATFORM_API ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const TimeZoneQuery& zone);
   ~ScopedTimeZone();
@@ -73,6 +74,6 @@ class ScopedTimeZone {
 };
 
 // The zone in force on this thread: the pinned one, else the process's.
-const TimeZoneQuery& server_time_zone();
+TAVRELLE_PLATFORM_API const TimeZoneQuery& server_time_zone();
 
 }  // namespace tavrelle
