@@ -69,6 +69,13 @@ TEST(VbscriptConstructs, With) {
 
 TEST(VbscriptConstructs, SelectCase) {
   expect_output({
+      {"Select Case True tests conditions in turn",
+       "For Each n In Array(3, 15, 50)\nSelect Case True\nCase n < 10 : Response.Write \"s\"\nCase n >= 10 And n < 20 : Response.Write \"m\"\n"
+       "Case Else : Response.Write \"b\"\nEnd Select\nNext", "smb"},
+      {"Select Case False finds the first that fails", "x = 5\nSelect Case False\nCase x > 1 : Response.Write \"a\"\nCase x > 10 : Response.Write \"b\"\nEnd Select", "b"},
+      {"a list of variables", "a = 1 : b = 2 : x = 2\nSelect Case x\nCase a, b : Response.Write \"hit\"\nEnd Select", "hit"},
+      {"texts by code", "Select Case \"A\"\nCase \"a\" : Response.Write \"lower\"\nCase \"A\" : Response.Write \"upper\"\nEnd Select", "upper"},
+      {"the value is read once", "Function F : k = k + 1 : F = 2 : End Function\nSelect Case F()\nCase 1 : Response.Write \"a\"\nCase 2 : Response.Write \"b\"\nEnd Select\nResponse.Write k", "b1"},
 
   });
   expect_run_errors({{"a text that is no number beside a written number", "Select Case \"a\"\nCase 1\nEnd Select", kTypeMismatch, nullptr, 2}});
