@@ -16,7 +16,7 @@ Commands:
   render [OPTIONS] PAGE
                       run one page as the web server would, the body to standard output
   serve [--root DIR] [--listen ADDR:PORT]
-                      serve a site: static files and .asp pages in JScript
+                      serve a site: static files and .asp pages in VBScript or JScript
 
 `tavrelle COMMAND --help` describes a command's options.
 

@@ -41,9 +41,10 @@ using cli::UsageError;
 const char* const kServeHelp = R"(Usage: tavrelle serve [OPTIONS]
 
 Serves a site over HTTP/1.1: the files under the site root, and pages (.asp) written in the classic
-page syntax with JScript: <% code %>, <%= expression %>, <%@ LANGUAGE="JScript" %> and
-<!-- #include file="..." --> (or virtual="/..."). A folder answers with its default.asp, index.asp,
-index.html or index.htm. Paths never leave the site root. Ctrl+C (SIGINT) or SIGTERM stops it.
+page syntax, in VBScript (the default) or JScript: <% code %>, <%= expression %>,
+<%@ LANGUAGE="JScript" %> and <!-- #include file="..." --> (or virtual="/..."). A folder answers
+with its default.asp, index.asp, index.html or index.htm. Paths never leave the site root. Ctrl+C
+(SIGINT) or SIGTERM stops it.
 
 Options:
   --root DIR                 the site root (default: the current folder)
