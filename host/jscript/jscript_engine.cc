@@ -19,6 +19,7 @@
 #include "host/jscript/vbarray_enumerator.h"
 #include "host/pages/page_stop.h"
 #include "platform/automation/late_bound.h"
+#include "platform/services/local_zone.h"
 
 // Added to the engine's source (duktape_additions.cc.in): the next instruction runs the interrupt
 // check; a digest of the built-in objects and of further objects; a new function of a kept program,
@@ -49,9 +50,9 @@ long offset_at(long long seconds) {
 
 // The script's local time: the process's zone, as the C library gives it. Offsets change only at
 // zone transitions, which fall on quarter hours for every zone in use today; so a quarter hour whose
-// first and last seconds have the same offset is remembered for it (per thread, for the life of the
-// process: a change of the system zone shows in scripts after a restart). One that holds a
-// transition, or an odd historical one, is asked second by second.
+// first and last seconds have the same offset is remembered for it (per thread, until the local zone
+// is read again: platform/services/local_zone.h). One that holds a transition, or an odd historical
+// one, is asked second by second.
 duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms) {
   if (!std::isfinite(utc_ms)) return 0;
   const long long seconds = static_cast<long long>(std::floor(utc_ms / 1000));
@@ -62,6 +63,11 @@ duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms) {
     long offset = 0;
   };
   thread_local Entry cache[64];
+  thread_local std::uint64_t cache_generation = 0;
+  if (const std::uint64_t generation = tavrelle::local_zone_generation(); generation != cache_generation) {
+    std::fill(std::begin(cache), std::end(cache), Entry{});
+    cache_generation = generation;
+  }
   Entry& e = cache[static_cast<std::size_t>(bucket) & 63];
   if (e.bucket == bucket) return static_cast<duk_int_t>(e.offset);
   const long first = offset_at(bucket * kQuarter);

@@ -18,7 +18,9 @@
 #include "platform/binding/invoke.h"
 #include "platform/automation/safe_array.h"
 #include "platform/services/automation_date.h"
+#include "platform/services/clock.h"
 #include "platform/services/server_locale.h"
+#include "platform/timezone/time_zone_query.h"
 #include "support/stub_dispatch.h"
 #include "test_site.h"
 
@@ -341,6 +343,31 @@ TEST_F(ScriptEngineTest, DatesCrossByTheirConversionWhereverThePageChangedIt) {
         << c.change;
 }
 
+// Dates before day zero (30 December 1899) count days back but the time forward, and a negative zero
+// is a Double, not the integer 0: both cross to the object and back unchanged.
+TEST_F(ScriptEngineTest, DatesBeforeDayZeroAndNegativeZeroRoundTripThroughAnObject) {
+  const struct {
+    const char* date;  // arguments of the script's Date
+    const char* fields;
+  } cases[] = {
+      {"1899, 11, 30, 0, 0, 0", "1899-12-30 0:0:0"},     // day zero
+      {"1899, 11, 29, 18, 0, 0", "1899-12-29 18:0:0"},   // -1.75: the day before, three quarters on
+      {"1899, 11, 29, 6, 30, 15", "1899-12-29 6:30:15"},
+      {"1850, 5, 15, 10, 20, 30", "1850-6-15 10:20:30"},
+      {"1600, 1, 29, 23, 59, 59", "1600-2-29 23:59:59"},  // a leap day of a century year
+      {"100, 0, 1, 0, 0, 1", "100-1-1 0:0:1"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = std::string("<% var b = probe.Echo(new Date(") + c.date +
+                             ")); %><%= b.getFullYear() %>-<%= b.getMonth() + 1 %>-<%= b.getDate() %> "
+                             "<%= b.getHours() %>:<%= b.getMinutes() %>:<%= b.getSeconds() %>";
+    EXPECT_EQ(written(page), utf16(c.fields)) << c.date;
+  }
+  EXPECT_EQ(written("<%= String(1 / probe.Echo(-0)) %>,<%= probe.TypeOf(-0) %>,<%= String(1 / probe.Echo(0)) %>,"
+                    "<%= probe.TypeOf(0) %>"),
+            u"-Infinity,r8,Infinity,i4");
+}
+
 TEST_F(ScriptEngineTest, DatesAsTextReadAsClassicJScriptWroteThem) {
   // The script's local time is the process's zone: the offset it names is the C library's.
   std::tm tm{};
@@ -359,6 +386,33 @@ TEST_F(ScriptEngineTest, DatesAsTextReadAsClassicJScriptWroteThem) {
   EXPECT_EQ(written("<% var d = new Date(2002, 0, 5, 14, 3, 9); %><%= String(d) %>|<%= '' + d %>"), text + u"|" + text);
   EXPECT_EQ(written("<%= String(new Date(NaN)) %>,<%= new Date(2002, 11, 25, 1, 2, 3).toString().slice(0, 19) %>"),
             u"NaN,Wed Dec 25 01:02:03");
+}
+
+// The clock, script dates and the zone query read local time again by one rule: a change of TZ shows
+// in all three at the next reading, also where a script remembered the offsets of the zone before.
+TEST_F(ScriptEngineTest, AChangeOfTzShowsInTheClockScriptDatesAndTheZoneQueryAlike) {
+  struct RestoredTz {
+    std::optional<std::string> saved = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    ~RestoredTz() {
+      if (saved) setenv("TZ", saved->c_str(), 1);
+      else unsetenv("TZ");
+      tzset();
+    }
+  } restored;
+  const double noon_5_january_2002 = date_from_parts({2002, 1, 5, 12, 0, 0, 0}).value();
+  const struct {
+    const char* tz;
+    int east_minutes;  // in January 2002
+  } zones[] = {{"UTC", 0}, {"Asia/Tokyo", 540}, {"Asia/Kolkata", 330}, {"America/Phoenix", -420}, {"UTC", 0}};
+  for (const auto& z : zones) {
+    setenv("TZ", z.tz, 1);
+    const double utc_now = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0;
+    EXPECT_NEAR((system_clock().now() - utc_now) * 1440, z.east_minutes, 1.0) << "the clock in " << z.tz;
+    EXPECT_EQ(written("<%= new Date(2002, 0, 5, 12, 0, 0).getTimezoneOffset() %>"), utf16(std::to_string(-z.east_minutes)))
+        << "a script date in " << z.tz;
+    const std::optional<ZoneInformation> zone = system_time_zone().at(noon_5_january_2002);
+    EXPECT_EQ(zone ? zone->bias : 9999, -z.east_minutes) << "the zone query in " << z.tz;
+  }
 }
 
 TEST_F(ScriptEngineTest, DatesAtTheEndsOfTheRangeRoundToTheSecond) {

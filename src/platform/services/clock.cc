@@ -1,29 +1,12 @@
 #include "platform/services/clock.h"
 
-#include <cstdlib>
 #include <ctime>
-#include <string>
 
 #include "platform/services/automation_date.h"
+#include "platform/services/local_zone.h"
 
 namespace tavrelle {
 namespace {
-
-// Reloads the C library's zone when TZ has changed since this thread last looked, and otherwise at
-// most once a second: a reload takes a process-wide lock and reads the zone file, which would
-// serialise busy worker threads if done on every reading.
-void refresh_zone(std::time_t now) {
-  thread_local std::string seen_tz;
-  thread_local bool seen_tz_set = false;
-  thread_local std::time_t loaded_at = 0;
-  const char* tz = std::getenv("TZ");
-  const bool tz_set = tz != nullptr;
-  if (now == loaded_at && tz_set == seen_tz_set && (!tz_set || seen_tz == tz)) return;
-  tzset();
-  loaded_at = now;
-  seen_tz_set = tz_set;
-  seen_tz = tz_set ? tz : "";
-}
 
 // Local wall-clock time in whole seconds, as page scripts read the time.
 class SystemClock final : public Clock {
@@ -31,7 +14,7 @@ class SystemClock final : public Clock {
   double now() const override {
     std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
-    refresh_zone(ts.tv_sec);
+    local_zone_generation(ts.tv_sec);
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
     const DateTimeParts p{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,

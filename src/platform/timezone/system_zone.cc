@@ -1,9 +1,11 @@
-// The process's zone: TZ when set, else the system's local zone, read again on every query.
+// The process's zone: TZ when set, else the system's local zone, found again by the rule of
+// platform/services/local_zone.h.
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
+#include "platform/services/local_zone.h"
 #include "platform/timezone/internal/database_zone.h"
 #include "platform/timezone/internal/tz_variable.h"
 
@@ -49,18 +51,28 @@ std::optional<ZoneInformation> c_library_zone(double local_time) {
   return info;
 }
 
+// The database zone TZ names (null when the C library must read it), found again when the local
+// zone generation moves and otherwise kept by the thread.
+const date::time_zone* process_database_zone() {
+  thread_local std::uint64_t generation = 0;
+  thread_local const date::time_zone* zone = nullptr;
+  const std::uint64_t now = local_zone_generation();
+  if (now == generation) return zone;
+  const TzSetting setting = read_tz_variable(std::getenv("TZ"));
+  switch (setting.kind) {
+    case TzSetting::Kind::SystemLocal: zone = system_local_zone(); break;
+    case TzSetting::Kind::DatabaseName: zone = find_database_zone(setting.name); break;
+    case TzSetting::Kind::Rule: zone = nullptr; break;
+  }
+  generation = now;
+  return zone;
+}
+
 class SystemTimeZone final : public TimeZoneQuery {
  public:
   std::optional<ZoneInformation> at(double local_time) const override {
     try {
-      const TzSetting setting = read_tz_variable(std::getenv("TZ"));
-      const date::time_zone* zone = nullptr;
-      switch (setting.kind) {
-        case TzSetting::Kind::SystemLocal: zone = system_local_zone(); break;
-        case TzSetting::Kind::DatabaseName: zone = find_database_zone(setting.name); break;
-        case TzSetting::Kind::Rule: break;
-      }
-      if (zone) return describe_database_zone(*zone, local_time);
+      if (const date::time_zone* zone = process_database_zone()) return describe_database_zone(*zone, local_time);
       // The C library reads what the database cannot: rules, files elsewhere, and an /etc/localtime
       // copied rather than linked into the database.
       return c_library_zone(local_time);

@@ -44,8 +44,9 @@ class TAVRELLE_PLATFORM_API TimeZoneQuery {
 };
 
 // The process's zone: the TZ variable when set (a zone name, ":name", a path into the zone database,
-// or a POSIX rule such as "CET-1CEST,M3.5.0,M10.5.0/3"), else the system's local zone. Read again on
-// every query, so a change of TZ or of the system zone shows at once.
+// or a POSIX rule such as "CET-1CEST,M3.5.0,M10.5.0/3"), else the system's local zone. Found again
+// by the rule of platform/services/local_zone.h: a change of TZ shows at the next query, a change of
+// the system zone within a second.
 TAVRELLE_PLATFORM_API const TimeZoneQuery& system_time_zone();
 
 // A zone of the time-zone database by its name ("Europe/Paris", "UTC"); null when unknown.
