@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -27,6 +28,7 @@
 
 #include "host/http/form_data.h"
 #include "host/http/http_answer.h"
+#include "host/http/http_date.h"
 #include "host/http/http_request.h"
 #include "host/http/page_request_mapping.h"
 #include "host/http/request_reader.h"
@@ -441,7 +443,11 @@ void Connection::serve_file(const fs::path& file) {
     answer(404, "Nothing is here.");
     return;
   }
-  const bool unchanged = request_.field("If-Modified-Since") == std::string_view(file_->last_modified);
+  // A file no newer than the If-Modified-Since date is answered 304; a date that does not read as one
+  // is ignored, as HTTP asks.
+  const std::optional<std::string_view> field = request_.field("If-Modified-Since");
+  const std::optional<std::int64_t> since = field ? read_http_date(*field, std::time(nullptr)) : std::nullopt;
+  const bool unchanged = since && file_->modified_seconds <= *since;
   const int status = unchanged ? 304 : 200;
   start_head(status, reason_phrase(status));
   add_field(out_, "Last-Modified", file_->last_modified);

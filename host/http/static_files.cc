@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "host/http/http_date.h"
 #include "host/pages/page_runner.h"
 
 namespace tavrelle::http {
@@ -54,19 +55,6 @@ const char* media_type_of(const fs::path& file) {
   return nullptr;
 }
 
-std::string http_date(std::int64_t unix_seconds) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t secs = static_cast<std::time_t>(unix_seconds);
-  std::tm tm{};
-  gmtime_r(&secs, &tm);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
-                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
-
 std::shared_ptr<const StaticFile> StaticFiles::get(const fs::path& file) {
   const char* type = media_type_of(file);
   if (!type) return nullptr;
@@ -91,6 +79,7 @@ std::shared_ptr<const StaticFile> StaticFiles::get(const fs::path& file) {
   if (!read_all(fd, static_cast<std::uint64_t>(st.st_size), f->bytes)) return nullptr;
   f->content_type = pages::content_type_with_charset(type);
   f->last_modified = http_date(st.st_mtim.tv_sec);
+  f->modified_seconds = st.st_mtim.tv_sec;
   f->modified_ns = modified_ns;
   f->size = static_cast<std::uint64_t>(st.st_size);
   f->inode = st.st_ino;

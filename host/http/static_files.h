@@ -15,13 +15,11 @@ namespace tavrelle::http {
 // site does not serve that kind of file.
 const char* media_type_of(const std::filesystem::path& file);
 
-// An HTTP date in the fixed English of the protocol: "Tue, 22 Dec 2026 07:11:37 GMT".
-std::string http_date(std::int64_t unix_seconds);
-
 struct StaticFile {
   std::string bytes;
   std::string content_type;   // with the charset for text types
   std::string last_modified;  // an HTTP date
+  std::int64_t modified_seconds = 0;  // the same, in seconds since 1970
   // What the cache compares to see the file changed.
   std::int64_t modified_ns = 0;
   std::uint64_t size = 0;

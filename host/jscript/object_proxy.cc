@@ -3,6 +3,8 @@
 // calls of the object itself.
 #include "host/jscript/object_proxy.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -186,10 +188,22 @@ struct CallArguments {
   }
 };
 
+// With TAVRELLE_CHECK_SCRIPT_STACK set (the tests set it), each call of an object must leave the value
+// stack one higher than it found it (its result): a value left behind or taken away by the
+// conversions stops the process at the call that did it, where it would otherwise go unseen.
+void expect_stack_top(duk_context* ctx, duk_idx_t expected) {
+  static const bool checked = std::getenv("TAVRELLE_CHECK_SCRIPT_STACK") != nullptr;
+  if (!checked || duk_get_top(ctx) == expected) return;
+  std::fprintf(stderr, "JScript binding: the value stack top is %ld after a call, %ld expected\n",
+               static_cast<long>(duk_get_top(ctx)), static_cast<long>(expected));
+  std::abort();
+}
+
 // Calls the object and pushes the result. Arguments are the stack values from `first` on. The
 // by-reference outputs reach their holders also when the member fails: a member may change them
 // before it reports its error.
 void call_and_push(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_t flags, duk_idx_t first, duk_idx_t count) {
+  const duk_idx_t top = duk_get_top(ctx);
   check_stop(ctx);
   CallArguments args(ctx, first, count);
   Variant result;
@@ -199,6 +213,7 @@ void call_and_push(duk_context* ctx, BoundObject& b, const Member& m, std::uint1
   if (failure) raise(ctx, *failure);
   after_call(ctx);
   push_variant(ctx, result);
+  expect_stack_top(ctx, top + 1);
 }
 
 // The flags of a call on a member with `count` arguments: a property that takes arguments is put when

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "host/cli/page_languages.h"
 #include "host/http/http_answer.h"
+#include "host/http/http_date.h"
 #include "test_site.h"
 
 namespace tavrelle::http {
@@ -493,6 +495,25 @@ TEST_F(ServerTest, FilesAnswerHeadAndIfModifiedSinceAndTheHealthCheckAnswersOk) 
   EXPECT_EQ(same.status, 304);
   c.send(get("/static.html", "If-Modified-Since: Thu, 01 Jan 1970 00:00:00 GMT\r\n"));
   EXPECT_EQ(c.read().status, 200);
+  // The field is read as a date: a later one, or the same in another of HTTP's forms, is 304 too; an
+  // earlier one or text that is no date gets the file.
+  const std::int64_t seconds = read_http_date(modified, std::time(nullptr)).value();
+  const std::time_t instant = static_cast<std::time_t>(seconds);
+  std::tm fields{};
+  gmtime_r(&instant, &fields);
+  char asctime_form[40];
+  std::strftime(asctime_form, sizeof asctime_form, "%a %b %e %H:%M:%S %Y", &fields);
+  const struct {
+    std::string since;
+    int status;
+  } conditions[] = {
+      {http_date(seconds + 86400), 304}, {asctime_form, 304},         {http_date(seconds - 1), 200},
+      {modified + " x", 200},            {"the day before", 200},
+  };
+  for (const auto& k : conditions) {
+    c.send(get("/static.html", "If-Modified-Since: " + k.since + "\r\n"));
+    EXPECT_EQ(c.read(5s, k.status == 304).status, k.status) << k.since;
+  }
 
   c.send("HEAD /static.html HTTP/1.1\r\nHost: x\r\n\r\n");
   const Reply head = c.read(5s, true);

@@ -1,0 +1,37 @@
+// Query strings and url-encoded form bodies: "+" is a blank, "%2B" a plus, names are decoded as
+// values are, and the reverse writes what reads back.
+#include "host/http/form_data.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrelle::http {
+namespace {
+
+using Fields = std::vector<std::pair<String, String>>;
+
+TEST(FormData, FieldsAreDecodedByTheFormEncodingRules) {
+  const struct {
+    const char* text;
+    Fields fields;
+    const char* rule;
+  } cases[] = {
+      {"a=1&b=x+y%21", {{u"a", u"1"}, {u"b", u"x y!"}}, "'+' is a blank"},
+      {"sum=1%2B1", {{u"sum", u"1+1"}}, "'%2B' is a plus"},
+      {"sum=1%2b1+%2B+1", {{u"sum", u"1+1 + 1"}}, "lower-case hexadecimal digits, '+' beside '%2B'"},
+      {"first+name=Ann", {{u"first name", u"Ann"}}, "names are decoded too"},
+      {"q=caf%C3%A9", {{u"q", u"café"}}, "UTF-8 bytes"},
+      {"p=100%&r=%zz", {{u"p", u"100%"}, {u"r", u"%zz"}}, "a '%' without two digits stays"},
+      {"flag&&=x&v=", {{u"flag", u""}, {u"", u"x"}, {u"v", u""}}, "no '=', empty fields skipped"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_form_data(c.text), c.fields) << c.rule << ": " << c.text;
+}
+
+TEST(FormData, WrittenFieldsReadBack) {
+  const Fields fields = {{u"a b", u"1+1=2"}, {u"é", u"x&y%z"}, {u"empty", u""}};
+  const std::string text = encode_form_data(fields);
+  EXPECT_EQ(text, "a+b=1%2B1%3D2&%C3%A9=x%26y%25z&empty=");
+  EXPECT_EQ(parse_form_data(text), fields);
+}
+
+}  // namespace
+}  // namespace tavrelle::http
