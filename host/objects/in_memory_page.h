@@ -12,10 +12,12 @@
 //             (empty), TotalBytes, BinaryRead
 //   Response  Write (text appended in call order; Empty and Null add nothing), ContentType, Status,
 //             AddHeader, Redirect, Clear, End (later writes are dropped; a script host stops the page
-//             when it sees `ended`), Cookies
+//             when it sees `ended`), Cookies, Buffer, Flush, Charset, CodePage, LCID, Expires,
+//             ExpiresAbsolute, CacheControl, BinaryWrite, IsClientConnected, AppendToLog
 //   Server    CreateObject (ProgID, see object_factory.h; the object gets OnStartPage with this context
-//             when it has that member, and OnEndPage at end_page), HTMLEncode, URLEncode, MapPath
-//             (confined to the site root)
+//             when it has that member, and OnEndPage at end_page), HTMLEncode, URLEncode, URLPathEncode,
+//             MapPath (confined to the site root), ScriptTimeout, Execute and Transfer (through the page
+//             runner's hooks), GetLastError
 // "Scripting.Dictionary" is described in dictionary.cc.
 //
 // A page lives on one thread, as its objects do.

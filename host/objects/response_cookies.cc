@@ -28,8 +28,9 @@ ResponseCookie& cookie_named(ResponseState& state, StringView name) {
   if (name.empty()) throw AutomationError(E_INVALIDARG, kSource, u"A cookie needs a name");
   for (ResponseCookie& c : state.cookies)
     if (same_state_name(c.name, name)) return c;
-  state.cookies.push_back(ResponseCookie{String(name)});
-  return state.cookies.back();
+  ResponseCookie& added = state.cookies.emplace_back();
+  added.name = String(name);
+  return added;
 }
 
 class ResponseCookieObject final : public HostObject<ResponseCookieObject, IResponseCookie> {

@@ -36,14 +36,20 @@ TEST(CookieHeaderTest, ReadsNamesValuesAndKeys) {
 TEST(SetCookieTest, WritesTheValueOrKeysThenTheAttributesSet) {
   const FixedTimeZone utc(ZoneInformation{});
   ScopedTimeZone pin(utc);
-  ResponseCookie plain{u"n", u"a b"};
-  ResponseCookie keyed{u"k", u"", {{u"x", u"1"}, {u"y&", u"="}}};
+  ResponseCookie plain;
+  plain.name = u"n";
+  plain.value = u"a b";
+  ResponseCookie keyed;
+  keyed.name = u"k";
+  keyed.keys = {{u"x", u"1"}, {u"y&", u"="}};
   keyed.expires = 37626.5;  // 5 January 2003 12:00
   keyed.domain = u".example.org";
   keyed.path = u"/shop";
   keyed.secure = true;
   keyed.http_only = true;
-  ResponseCookie before_epoch{u"old", u"1"};
+  ResponseCookie before_epoch;
+  before_epoch.name = u"old";
+  before_epoch.value = u"1";
   before_epoch.expires = -1.25;  // 29 December 1899 06:00
   before_epoch.path.clear();
   EXPECT_EQ(utf8(set_cookie_text(plain)), "n=a+b; path=/");

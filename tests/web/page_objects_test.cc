@@ -15,9 +15,9 @@ using testing_support::TestSite;
 using testing_support::page_languages;
 
 struct Exchange {
-  std::string query;                // "a=1&b=2"
-  std::string cookie;               // the Cookie header
-  std::string body;                 // the request body (a form when `form` is set)
+  std::string query = {};           // "a=1&b=2"
+  std::string cookie = {};          // the Cookie header
+  std::string body = {};            // the request body (a form when `form` is set)
   bool form = false;
 };
 
@@ -27,7 +27,7 @@ struct PageCase {
   const char* vbscript;
   const char* jscript;
   const char* want_body;
-  std::vector<std::pair<std::string, std::string>> want_headers;  // these, in this order, among the headers
+  std::vector<std::pair<std::string, std::string>> want_headers = {};  // these, in this order, among the headers
   const char* want_jscript_body = nullptr;  // when JScript writes it otherwise (true for True)
   const char* want_content_type = nullptr;
   const char* want_log_text = nullptr;
@@ -69,8 +69,12 @@ void expect_pages(const std::vector<PageCase>& cases, const std::vector<std::pai
       const PageOutcome out = run(site, std::string("<%@ LANGUAGE=\"") + language + "\" %>" + text, c.request);
       ASSERT_FALSE(out.failure) << failure_report_line(*out.failure);
       EXPECT_EQ(out.body, language == std::string("JScript") && c.want_jscript_body ? c.want_jscript_body : c.want_body);
-      if (c.want_content_type) EXPECT_EQ(out.content_type, c.want_content_type);
-      if (c.want_log_text) EXPECT_EQ(out.log_text, c.want_log_text);
+      if (c.want_content_type) {
+        EXPECT_EQ(out.content_type, c.want_content_type);
+      }
+      if (c.want_log_text) {
+        EXPECT_EQ(out.log_text, c.want_log_text);
+      }
       std::size_t at = 0;
       for (const auto& want : c.want_headers) {
         auto found = std::find(out.headers.begin() + static_cast<std::ptrdiff_t>(at), out.headers.end(), want);
