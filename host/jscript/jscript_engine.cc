@@ -293,6 +293,8 @@ struct JScriptEngine::Impl {
   // replaced, Object.prototype given a property) leaves its heap to be destroyed: the next page gets
   // fresh built-ins, so no page's change reaches another request.
   std::uint64_t builtins_digest = 0;
+  // The heap's size at which the next page is followed by a collection (see collect_if_grown).
+  std::size_t collect_at = 0;
 
   Impl() { open_heap(); }
   ~Impl() { close_heap(); }
@@ -314,6 +316,21 @@ struct JScriptEngine::Impl {
     duk_pop(ctx);
     ++heap_generation;
     builtins_digest = digest_of_builtins();
+    collect_at = collection_threshold(state.heap_bytes);
+  }
+
+  // Each page leaves cycles behind that reference counting cannot free (every function a page
+  // declares and its prototype refer to each other), and the engine's own collector waits until the
+  // garbage is many times the live data: left to it, a worker's heap grows to the page memory limit.
+  // So the heap is collected after a page once it has grown by half (at least 2 MiB) since the last
+  // collection.
+  static std::size_t collection_threshold(std::size_t live_bytes) {
+    return live_bytes + std::max(live_bytes / 2, std::size_t{2} << 20);
+  }
+  void collect_if_grown() {
+    if (state.heap_bytes <= collect_at) return;
+    duk_gc(ctx, 0);
+    collect_at = collection_threshold(state.heap_bytes);
   }
 
   // The built-ins, and the binding's holder of by-reference values with its prototype, which pages
@@ -421,6 +438,8 @@ constexpr std::size_t kKeptHeapGrowth = std::size_t{16} << 20;
 JScriptEngine::JScriptEngine() : impl_(std::make_unique<Impl>()) {}
 JScriptEngine::~JScriptEngine() = default;
 
+std::size_t JScriptEngine::heap_bytes() const { return impl_->ctx ? impl_->state.heap_bytes : 0; }
+
 JScriptEngine& JScriptEngine::of_this_thread() {
   thread_local JScriptEngine engine;
   return engine;
@@ -527,6 +546,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   const bool stopped = stop != StopReason::None && stop != StopReason::Ended;
   const bool spent = stopped || state.memory_exceeded || state.peak_bytes - heap_before > kKeptHeapGrowth ||
                      impl.digest_of_builtins() != impl.builtins_digest;
+  if (!spent) impl.collect_if_grown();
   enter_heap(outer);
   if (spent) impl.close_heap();
   return failure;

@@ -55,6 +55,9 @@ class JScriptEngine {
   std::optional<ScriptFailure> run(const std::shared_ptr<const CompiledPage>& page, const PageScope& scope,
                                    const PageLimits& limits);
 
+  // The bytes the engine's heap holds now (0 while it has none).
+  std::size_t heap_bytes() const;
+
   struct Impl;
 
  private:

@@ -615,6 +615,26 @@ TEST_F(ScriptEngineTest, APageLeavesNoNamesForTheNextOne) {
             u"undefined,undefined,undefined,function,function,undefined,undefined");
 }
 
+// What a page leaves behind that reference counting cannot free (each function it declares and its
+// prototype refer to each other) does not pile up in the worker's heap from request to request.
+TEST_F(ScriptEngineTest, CyclesLeftByPagesAreCollectedAsRequestsGoOn) {
+  std::string page = "<%@ LANGUAGE=\"JScript\" %><% ";
+  for (int i = 0; i < 20; ++i) page += "function f" + std::to_string(i) + "() { return " + std::to_string(i) + "; } ";
+  page += "var o = {}; o.self = o; %><%= f19() %>";
+  const auto file = site.write("cycles.asp", page);
+  const auto compiled = std::make_shared<const CompiledPage>(
+      compile_page({site.root(), file, "/cycles.asp"}, testing_support::page_languages()));
+  ASSERT_EQ(utf8(run_compiled(compiled).written), "19");
+  const std::size_t after_first = JScriptEngine::of_this_thread().heap_bytes();
+  ASSERT_GT(after_first, 0u);
+  std::size_t most = 0;
+  for (int round = 0; round < 3000; ++round) {
+    ASSERT_EQ(utf8(run_compiled(compiled).written), "19");
+    most = std::max(most, JScriptEngine::of_this_thread().heap_bytes());
+  }
+  EXPECT_LT(most, after_first + (std::size_t{4} << 20)) << "after the first run: " << after_first;
+}
+
 // The program of a page is kept from one request to the next: what its run makes (functions and
 // their prototypes, closures, literals, globals through `this`) is made again for each request.
 TEST_F(ScriptEngineTest, APageRunAgainFindsNothingItsEarlierRunsMade) {
