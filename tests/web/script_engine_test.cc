@@ -380,7 +380,7 @@ TEST_F(ScriptEngineTest, DatesAsTextReadAsClassicJScriptWroteThem) {
   const std::time_t when = std::mktime(&tm);
   localtime_r(&when, &tm);
   const long offset = tm.tm_gmtoff / 60;
-  char zone[16] = "UTC";
+  char zone[48] = "UTC";
   if (offset != 0) std::snprintf(zone, sizeof zone, "UTC%c%02ld%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
   const String text = u"Sat Jan 5 14:03:09 " + utf16(zone) + u" 2002";
   EXPECT_EQ(written("<% var d = new Date(2002, 0, 5, 14, 3, 9); %><%= String(d) %>|<%= '' + d %>"), text + u"|" + text);
