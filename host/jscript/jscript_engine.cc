@@ -86,12 +86,6 @@ constexpr const char* kGlobalKey = "tavrelle.global";  // the global object ever
 constexpr const char* kProgramsKey = "tavrelle.programs";  // the pages' programs, by file
 constexpr const char16_t* kServerStoppingText = u"The server is stopping and the page was stopped";
 
-std::string seconds_text(std::chrono::milliseconds ms) {
-  const auto whole = ms.count() / 1000;
-  const auto tenths = (ms.count() % 1000) / 100;
-  return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
-}
-
 // Duktape appends the line to syntax messages ("unterminated string (line 3)"); the report shows the
 // page's own line instead.
 std::string strip_line_suffix(std::string message) {
@@ -450,7 +444,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   if (pages::pages_must_stop())
     return ScriptFailure{pages::kScriptTimedOut, u"Page host", kServerStoppingText, page->origin(0)};
 
-  const std::chrono::milliseconds time_limit = limits.script_timeout;
+  std::chrono::milliseconds time_limit = limits.script_timeout;
   Impl& impl = *impl_;
   if (!impl.ctx) impl.open_heap();
   duk_context* ctx = impl.ctx;
@@ -487,12 +481,16 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   state.run = &run;
   state.stop = StopReason::None;
   state.last_plain_throw_line = 0;
-  state.deadline = std::chrono::steady_clock::now() + time_limit;
+  const auto started = std::chrono::steady_clock::now();
+  state.deadline = started + time_limit;
   // Server.ScriptTimeout moves the deadline while this page runs; the caller's mover comes back after.
   std::function<void(std::chrono::steady_clock::time_point)> outer_mover;
   if (scope.move_deadline) {
     outer_mover = std::move(*scope.move_deadline);
-    *scope.move_deadline = [&state](std::chrono::steady_clock::time_point t) { state.deadline = t; };
+    *scope.move_deadline = [&state, &time_limit, started](std::chrono::steady_clock::time_point t) {
+      state.deadline = t;
+      time_limit = pages::moved_time_limit(started, t);
+    };
   }
   const std::size_t heap_before = state.heap_bytes;
   state.page_memory_limit = limits.max_page_memory_bytes;
@@ -519,7 +517,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
     if (!caught.is_object) caught.line = state.last_plain_throw_line;
     if (stop == StopReason::TimedOut) {
       failure = ScriptFailure{pages::kScriptTimedOut, u"Page host",
-                              utf16("The page ran longer than " + seconds_text(time_limit) + " and was stopped"),
+                              pages::timed_out_text(time_limit),
                               page->origin(caught.line)};
     } else if (stop == StopReason::ServerStopping) {
       failure = ScriptFailure{pages::kScriptTimedOut, u"Page host", kServerStoppingText, page->origin(caught.line)};

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+
+#include "platform/text/unicode.h"
 
 namespace tavrelle::pages {
 
@@ -31,6 +34,13 @@ std::string ScriptLanguages::names() const {
     out += language->name();
   }
   return out;
+}
+
+String timed_out_text(std::chrono::milliseconds limit) {
+  const auto whole = limit.count() / 1000;
+  const auto tenths = (limit.count() % 1000) / 100;
+  const std::string amount = std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
+  return utf16("The page ran longer than " + amount + " and was stopped");
 }
 
 }  // namespace tavrelle::pages

@@ -47,6 +47,17 @@ inline constexpr HResult kScriptTimedOut = hresult(0x80004004);  // the page ran
 inline constexpr HResult kResponseTooLarge = hresult(0x8007000E);  // the response passed its limit
 inline constexpr HResult kPageOutOfMemory = hresult(0x800A0007);   // the page used more memory than allowed
 
+// The description of kScriptTimedOut for a page stopped at `limit` ("The page ran longer than 1.5 s
+// and was stopped").
+String timed_out_text(std::chrono::milliseconds limit);
+
+// The limit a deadline moved by Server.ScriptTimeout stands for: from the page's start to the new
+// deadline, in the whole seconds the property is set in.
+inline std::chrono::milliseconds moved_time_limit(std::chrono::steady_clock::time_point started,
+                                                  std::chrono::steady_clock::time_point deadline) {
+  return std::chrono::round<std::chrono::seconds>(deadline - started);
+}
+
 struct PageLimits {
   std::chrono::milliseconds script_timeout{std::chrono::seconds(10)};
   // The response body, in UTF-16 units, beyond which the page is stopped with an error.

@@ -16,12 +16,6 @@
 namespace tavrelle::vbscript {
 namespace {
 
-std::string seconds_text(std::chrono::milliseconds ms) {
-  const auto whole = ms.count() / 1000;
-  const auto tenths = (ms.count() % 1000) / 100;
-  return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : "") + " s";
-}
-
 // The compiled programs of this thread, by page file: a new version of the page replaces its entry.
 struct CompiledEntry {
   std::shared_ptr<const pages::CompiledPage> page;
@@ -80,12 +74,20 @@ void place_in_source(const std::string& script, const SyntaxError& error, pages:
 class PageHost final : public ScriptHost {
  public:
   PageHost(const pages::CompiledPage& page, const pages::PageScope& scope, const pages::PageLimits& limits)
-      : page_(page), scope_(scope), limits_(limits), deadline_(std::chrono::steady_clock::now() + limits.script_timeout) {
+      : page_(page),
+        scope_(scope),
+        limits_(limits),
+        started_(std::chrono::steady_clock::now()),
+        deadline_(started_ + limits.script_timeout),
+        time_limit_(limits.script_timeout) {
     for (const auto& [name, obj] : scope.objects)
       if (ascii_equal_case_blind(name, "Server")) server_ = obj;
     if (scope.move_deadline) {
       outer_mover_ = std::move(*scope.move_deadline);
-      *scope.move_deadline = [this](std::chrono::steady_clock::time_point t) { deadline_ = t; };
+      *scope.move_deadline = [this](std::chrono::steady_clock::time_point t) {
+        deadline_ = t;
+        time_limit_ = pages::moved_time_limit(started_, t);
+      };
     }
     if (scope.response) write_id_ = dispid_of(scope.response, u"Write");
   }
@@ -115,9 +117,7 @@ class PageHost final : public ScriptHost {
                           utf16("The response grew past its limit of " + std::to_string(scope_.max_output) +
                                 " characters and the page was stopped")};
     if (std::chrono::steady_clock::now() > deadline_)
-      throw ScriptStopped{pages::kScriptTimedOut, u"Page host",
-                          utf16("The page ran longer than " + seconds_text(limits_.script_timeout) +
-                                " and was stopped")};
+      throw ScriptStopped{pages::kScriptTimedOut, u"Page host", pages::timed_out_text(time_limit_)};
   }
 
   ComPtr<IDispatch> create_object(StringView progid) override {
@@ -138,7 +138,9 @@ class PageHost final : public ScriptHost {
   const pages::CompiledPage& page_;
   const pages::PageScope& scope_;
   const pages::PageLimits& limits_;
+  std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point deadline_;
+  std::chrono::milliseconds time_limit_;  // what deadline_ stands for, as the report names it
   std::function<void(std::chrono::steady_clock::time_point)> outer_mover_;  // Server.ScriptTimeout's, put back
   IDispatch* server_ = nullptr;
   DispId write_id_ = DISPID_UNKNOWN;

@@ -336,6 +336,7 @@ TEST(ServerPageObject, TheTimeLimitFollowsScriptTimeout) {
     const PageOutcome out = run(site, page, {}, limits);
     ASSERT_TRUE(out.failure);
     EXPECT_EQ(out.failure->number, kScriptTimedOut);
+    EXPECT_EQ(utf8(out.failure->description), "The page ran longer than 1 s and was stopped");
   }
 }
 
