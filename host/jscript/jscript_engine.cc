@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "duktape.h"
+#include "host/jscript/activex_object.h"
 #include "host/jscript/object_proxy.h"
 #include "host/jscript/page_writers.h"
 #include "host/jscript/script_binding.h"
@@ -19,6 +20,7 @@
 #include "host/jscript/vbarray_enumerator.h"
 #include "host/pages/page_stop.h"
 #include "platform/automation/late_bound.h"
+#include "platform/text/ascii.h"
 #include "platform/services/local_zone.h"
 
 // Added to the engine's source (duktape_additions.cc.in): the next instruction runs the interrupt
@@ -301,6 +303,7 @@ struct JScriptEngine::Impl {
     HeapState* outer = enter_heap(&state);
     install_binding(ctx, state);
     install_vbarray_enumerator(ctx);
+    install_activex_object(ctx);
     enter_heap(outer);
     duk_push_heap_stash(ctx);
     duk_push_global_object(ctx);
@@ -454,6 +457,8 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   run.output_size = scope.output_size;
   run.max_output = scope.max_output;
   run.response = scope.response;
+  for (const auto& [name, obj] : scope.objects)
+    if (ascii_equal_case_blind(name, "Server")) run.server = obj;
   run.literals = &page->literals;
   if (scope.response) {
     try {

@@ -35,6 +35,7 @@ struct PageRun {
   std::function<std::size_t()> output_size;
   std::size_t max_output = static_cast<std::size_t>(-1);
   IDispatch* response = nullptr;      // where literals and <%= %> values go
+  IDispatch* server = nullptr;        // Server, which makes the objects of `new ActiveXObject`
   DispId write_id = DISPID_UNKNOWN;   // Response.Write
   const std::vector<String>* literals = nullptr;
   std::unordered_set<BoundObject*> bound;  // objects handed to the script; released when the page ends
