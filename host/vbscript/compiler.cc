@@ -96,14 +96,37 @@ class Resolver {
 
   void top_level(Block& body) { block(body); }
 
-  // A fragment run inside a procedure sees its frame; what it adds goes to the globals.
-  void enter_scope(const Procedure* scope, const ClassDecl* me_class) {
+  // A fragment run inside a procedure sees its frame, and the variables it makes join that frame.
+  void enter_scope(std::vector<String>* frame_names, const ClassDecl* me_class) {
     cls_ = me_class;
-    scope_ = scope;
-    if (scope) {
-      for (std::size_t i = 0; i < scope->local_names.size(); ++i)
-        if (!scope->local_names[i].empty()) locals_.emplace(upper(scope->local_names[i]), static_cast<std::int32_t>(i));
+    in_frame_ = frame_names != nullptr;
+    locals_.clear();
+    local_names_ = frame_names;
+    if (frame_names) {
+      for (std::size_t i = 0; i < frame_names->size(); ++i)
+        if (!(*frame_names)[i].empty()) locals_.emplace(upper((*frame_names)[i]), static_cast<std::int32_t>(i));
     }
+  }
+
+  // The variables a fragment declares at its top level, taken out of the page-level names when they
+  // are to join the running procedure's frame; its procedures and classes stay.
+  static std::vector<String> take_variables(ParsedProgram& parsed) {
+    const auto is_variable = [&](const Declared& d) {
+      for (auto& p : parsed.program.procedures)
+        if (p->line == d.line && same(p->name, d.name)) return false;
+      for (auto& c : parsed.program.classes)
+        if (c->line == d.line && same(c->name, d.name)) return false;
+      return true;
+    };
+    std::vector<String> out;
+    for (const Declared& d : parsed.globals)
+      if (is_variable(d)) out.push_back(d.name);
+    std::erase_if(parsed.globals, is_variable);
+    return out;
+  }
+
+  void declare_frame_variable(const String& name) {
+    if (!locals_.count(upper(name))) new_local(name);
   }
 
   void expression(Expr& e) { expr(e); }
@@ -157,7 +180,7 @@ class Resolver {
 
   Resolution resolve(const String& name, bool skip_locals = false) {
     Resolution r;
-    if ((proc_ || scope_) && !skip_locals) {
+    if ((proc_ || in_frame_) && !skip_locals) {
       if (auto it = locals_.find(upper(name)); it != locals_.end()) {
         r.scope = Scope::Local;
         r.slot = it->second;
@@ -210,7 +233,7 @@ class Resolver {
 
   Resolution declare_variable(const String& name) {
     Resolution r;
-    if (proc_) {
+    if (proc_ || in_frame_) {
       r.scope = Scope::Local;
       r.slot = new_local(name);
       return r;
@@ -281,7 +304,7 @@ class Resolver {
         --do_depth_;
         return;
       case StmtKind::With: {
-        if (proc_) {
+        if (proc_ || in_frame_) {
           s.slot = new_local(u"");
         } else {
           s.slot = globals_.add(GlobalEntry{u"", nullptr, nullptr, false});
@@ -367,7 +390,7 @@ class Resolver {
   bool explicit_;
   bool fragment_;
   Procedure* proc_ = nullptr;
-  const Procedure* scope_ = nullptr;
+  bool in_frame_ = false;  // a fragment inside a procedure
   const ClassDecl* cls_ = nullptr;
   std::unordered_map<String, std::int32_t> locals_;
   std::vector<String>* local_names_ = nullptr;
@@ -411,21 +434,25 @@ std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<co
 }
 
 std::unique_ptr<Fragment> compile_fragment(StringView source, bool expression_only, GlobalTable& globals,
-                                           const Procedure* scope, const ClassDecl* me_class, bool option_explicit) {
+                                           std::vector<String>* frame_names, const ClassDecl* me_class,
+                                           bool option_explicit) {
   auto out = std::make_unique<Fragment>();
   if (expression_only) {
     out->expression = parse_expression(tokenize(source));
     Resolver r(globals, option_explicit, true);
-    r.enter_scope(scope, me_class);
+    r.enter_scope(frame_names, me_class);
     r.expression(*out->expression);
     return out;
   }
   ParsedProgram parsed = parse_program(tokenize(source));
   Resolver r(globals, option_explicit || parsed.program.option_explicit, true);
+  std::vector<String> variables;
+  if (frame_names) variables = Resolver::take_variables(parsed);
   r.declare_globals(parsed);
   r.classes(parsed.program);
   for (auto& p : parsed.program.procedures) r.procedure(*p, nullptr);
-  r.enter_scope(scope, me_class);
+  r.enter_scope(frame_names, me_class);
+  for (const String& name : variables) r.declare_frame_variable(name);
   r.top_level(parsed.program.body);
   out->program = std::move(parsed.program);
   return out;

@@ -43,13 +43,17 @@ struct CompiledProgram {
 // ...): they take the first global slots, in that order. Throws SyntaxError.
 std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<const String> host_names);
 
-// Code compiled while a program runs (Execute, ExecuteGlobal, Eval): it sees the locals of `scope`
-// (null at page level) and `me_class`'s members, and adds what it declares to `globals`.
+// Code compiled while a program runs (Execute, ExecuteGlobal, Eval): it sees `me_class`'s members and
+// the names of the frame it runs in, `frame_names` (null at page level and for ExecuteGlobal: the
+// procedure's locals, then those that earlier fragments added). Inside a procedure the variables it
+// declares or assigns without a declaration join the frame: they are appended to `frame_names`, by
+// slot. Its procedures and classes, and every variable at page level, are added to `globals`.
 struct Fragment {
   Program program;      // Execute, ExecuteGlobal
   ExprPtr expression;   // Eval
 };
 std::unique_ptr<Fragment> compile_fragment(StringView source, bool expression_only, GlobalTable& globals,
-                                           const Procedure* scope, const ClassDecl* me_class, bool option_explicit);
+                                           std::vector<String>* frame_names, const ClassDecl* me_class,
+                                           bool option_explicit);
 
 }  // namespace tavrelle::vbscript

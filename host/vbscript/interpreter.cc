@@ -31,11 +31,20 @@ using Arguments = boost::container::small_vector<Variant, 6>;
 // How a statement list ended.
 enum class Flow : std::uint8_t { Normal, ExitDo, ExitFor, ExitProc };
 
+// The variables Execute made inside a running procedure. They live as long as the call, at stable
+// addresses, after the procedure's own slots in the names a later fragment sees.
+struct FrameAdditions {
+  std::vector<String> names;   // the procedure's locals, then the added variables
+  std::deque<Variant> values;  // the added variables
+  Variant* own_slots = nullptr;
+};
+
 struct Frame {
   const Procedure* proc = nullptr;  // null at page level
   Variant* slots = nullptr;
   ClassInstance* me = nullptr;
   bool resume_next = false;
+  std::unique_ptr<FrameAdditions> added;  // once Execute made variables here
 };
 
 class Interpreter {
@@ -153,8 +162,12 @@ class Interpreter {
     };
     for (const Variant& v : globals_) add(v);
     for (const Frame* f : frames_)
-      if (f->proc)
-        for (std::int32_t i = 0; i < f->proc->frame_size; ++i) add(f->slots[i]);
+      if (f->proc) {
+        Variant* own = f->added ? f->added->own_slots : f->slots;
+        for (std::int32_t i = 0; i < f->proc->frame_size; ++i) add(own[i]);
+        if (f->added)
+          for (const Variant& v : f->added->values) add(v);
+      }
     for (ClassInstance* inst : instances_)
       for (const Variant& v : inst->fields()) add(v);
     script_bytes_ = bytes;
@@ -863,19 +876,44 @@ class Interpreter {
       table_ = own_table_.get();
     }
     const bool global = which == Intrinsic::ExecuteGlobal;
-    const Procedure* scope = global ? nullptr : frame_->proc;
     const ClassDecl* me_class = !global && frame_->me ? &frame_->me->decl() : nullptr;
+    FrameAdditions* added = nullptr;
+    if (!global && frame_->proc) {
+      if (!frame_->added) {
+        frame_->added = std::make_unique<FrameAdditions>();
+        frame_->added->names = frame_->proc->local_names;
+        frame_->added->own_slots = frame_->slots;
+      }
+      added = frame_->added.get();
+    }
     std::unique_ptr<Fragment> fragment;
     try {
-      fragment = compile_fragment(source, which == Intrinsic::Eval, *own_table_, scope, me_class,
-                                  program_.program.option_explicit);
+      fragment = compile_fragment(source, which == Intrinsic::Eval, *own_table_, added ? &added->names : nullptr,
+                                  me_class, program_.program.option_explicit);
     } catch (const SyntaxError& e) {
       raise_error(e.code);
     }
     globals_.resize(table_->size());
     Fragment& f = *fragment;
     fragments_.push_back(std::move(fragment));
-    if (which == Intrinsic::Eval) return eval(*f.expression);
+    // Inside a procedure the fragment runs on a view of the frame: its slots refer to the procedure's
+    // own and to the variables fragments added, in the order of the names it was compiled against.
+    std::unique_ptr<Variant[]> view;
+    Variant* const frame_slots = frame_->slots;
+    if (added) {
+      const std::size_t own = static_cast<std::size_t>(frame_->proc->frame_size);
+      while (own + added->values.size() < added->names.size()) added->values.emplace_back();
+      view.reset(new Variant[std::max<std::size_t>(added->names.size(), 1)]);
+      for (std::size_t i = 0; i < own; ++i) view[i] = Variant::ref(added->own_slots[i]);
+      for (std::size_t i = 0; i < added->values.size(); ++i) view[own + i] = Variant::ref(added->values[i]);
+      frame_->slots = view.get();
+    }
+    struct RestoreSlots {
+      Frame* frame;
+      Variant* slots;
+      ~RestoreSlots() { frame->slots = slots; }
+    } restore_slots{frame_, frame_slots};
+    if (which == Intrinsic::Eval) return eval(*f.expression).value();
     if (global) {
       Frame top;
       Frame* saved = frame_;

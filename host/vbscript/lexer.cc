@@ -166,8 +166,8 @@ class Lexer {
     return whole ? whole_number(v) : Variant::r8(v);
   }
 
-  // &H1F, &O17 (the O may be left out), with an optional trailing &. Sixteen-bit and 32-bit values
-  // read as signed: &HFFFF is -1.
+  // &H1F, &O17, with an optional trailing &. Sixteen-bit and 32-bit values read as signed: &HFFFF is
+  // Integer -1. The trailing & makes the literal a Long whatever its size: &HFFFF& is 65535.
   Variant radix_number() {
     int base = text::to_upper(s_[i_ + 1]) == u'H' ? 16 : 8;
     i_ += 2;
@@ -177,13 +177,17 @@ class Lexer {
       const char16_t u = text::to_upper(s_[i_]);
       const int d = is_digit(u) ? u - u'0' : (u >= u'A' && u <= u'F') ? u - u'A' + 10 : 99;
       if (d >= base) break;
-      v = v * base + d;
+      if (v <= 0xFFFFFFFFull) v = v * base + d;  // past 32 bits it only has to stay too large
       ++digits;
       ++i_;
     }
     if (digits == 0 || v > 0xFFFFFFFFull) fail(kInvalidNumber);
-    if (i_ < s_.size() && s_[i_] == u'&') ++i_;
-    if (v <= 0xFFFF) return Variant::i2(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+    bool long_suffix = false;
+    if (i_ < s_.size() && s_[i_] == u'&') {
+      long_suffix = true;
+      ++i_;
+    }
+    if (v <= 0xFFFF && !long_suffix) return Variant::i2(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
     return Variant::i4(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
   }
 

@@ -4,12 +4,16 @@
 // each raises.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/vbscript/errors.h"
 #include "script_host.h"
 
 namespace tavrelle::vbscript {
 namespace {
 
+using testing::expect_compile_errors;
 using testing::expect_output;
 using testing::expect_run_errors;
 
@@ -64,11 +68,60 @@ TEST(VbscriptOperators, ComparisonsAndLogic) {
   });
 }
 
+// Each literal as the script writes it, the type it has, and its value.
+TEST(VbscriptOperators, TypesOfLiterals) {
+  struct Literal {
+    const char* text;
+    const char* type;  // TypeName and VarType
+    const char* value;
+  };
+  const Literal literals[] = {
+      {"255", "Integer 2", "255"},
+      {"32767", "Integer 2", "32767"},
+      {"32768", "Long 3", "32768"},
+      {"2147483647", "Long 3", "2147483647"},
+      {"2147483648", "Double 5", "2147483648"},
+      {"1.5", "Double 5", "1.5"},
+      {"1E3", "Double 5", "1000"},
+      {"&HFF", "Integer 2", "255"},
+      {"&H7FFF", "Integer 2", "32767"},
+      {"&H8000", "Integer 2", "-32768"},
+      {"&HFFFF", "Integer 2", "-1"},
+      {"&H10000", "Long 3", "65536"},
+      {"&HFFFFFFFF", "Long 3", "-1"},
+      {"&HFF&", "Long 3", "255"},
+      {"&H8000&", "Long 3", "32768"},
+      {"&HFFFF&", "Long 3", "65535"},
+      {"&HFFFFFFFF&", "Long 3", "-1"},
+      {"&O17", "Integer 2", "15"},
+      {"&O177777", "Integer 2", "-1"},
+      {"&O177777&", "Long 3", "65535"},
+      {"&O17&", "Long 3", "15"},
+      {"\"x\"", "String 8", "x"},
+      {"#1/5/2002#", "Date 7", "1/5/2002"},
+      {"True", "Boolean 11", "True"},
+      {"Empty", "Empty 0", ""},
+      {"Null", "Null 1", "Null"},
+  };
+  std::vector<std::string> sources;
+  std::vector<std::string> wants;
+  for (const Literal& l : literals) {
+    sources.push_back(std::string("x = ") + l.text + " : Response.Write TypeName(x) & \" \" & VarType(x) & \" \" & x");
+    wants.push_back(std::string(l.type) + " " + (std::string(l.value) == "Null" ? "" : l.value));
+  }
+  std::vector<testing::OutputCase> cases;
+  for (std::size_t i = 0; i < sources.size(); ++i) cases.push_back({literals[i].text, sources[i].c_str(), wants[i].c_str()});
+  expect_output(cases);
+  expect_compile_errors({
+      {"hexadecimal past 32 bits", "x = &H100000000", kInvalidNumber, 1},
+      {"hexadecimal far past 64 bits", "x = &HFFFFFFFFFFFFFFFFFFFF&", kInvalidNumber, 1},
+  });
+}
+
 TEST(VbscriptOperators, LiteralsAndLexicalForms) {
   expect_output({
       {"hexadecimal and octal", "Response.Write &H10 & \" \" & &HFFFF & \" \" & &HFFFFFF & \" \" & &H7FFFFFFF & \" \" & &H80000000 & \" \" & &hff & \" \" & &O777",
        "16 -1 16777215 2147483647 -2147483648 255 511"},
-      {"their types", "Response.Write TypeName(&HFF) & TypeName(&H10000)", "IntegerLong"},
       {"dates and times", "d = #1/5/2002 10:30:00 AM# : Response.Write TypeName(d) & \" \" & d & \" \" & #10:30#", "Date 1/5/2002 10:30:00 AM 10:30:00 AM"},
       {"numbers", "Response.Write 1E3 & \" \" & .5 & \" \" & 1.5E+20 & \" \" & TypeName(1E3) & TypeName(100000) & TypeName(1.5)", "1000 0.5 1.5E+20 DoubleLongDouble"},
       {"_ joins lines", "x = \"a\" & _\n  \"b\" & _\n\"c\" : Response.Write x", "abc"},
