@@ -21,6 +21,7 @@ InMemoryPage::InMemoryPage(PageRequest request, PageSettings settings) : impl_(n
   auto shared_request = std::make_shared<const PageRequest>(std::move(request));
   impl_->server_state->settings = std::move(settings);
   impl_->server_state->request = shared_request;
+  impl_->server_state->response = impl_->response_state;
   impl_->request = internal::new_request(shared_request);
   impl_->response = internal::new_response(impl_->response_state);
   impl_->server = internal::new_server(impl_->server_state);

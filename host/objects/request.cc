@@ -10,14 +10,18 @@
 // Form, QueryString and ServerVariables with a name give that field's text, or for a name given
 // several times the list of its values (Count, Item(i), and the joined text as its default). Without a
 // name they give a collection of their own over the distinct names, in the order each first came:
-// Item by name or by 1-based position (without either, the fields joined as "name=value&..."), Count,
-// Key by position, and For Each over the names.
+// Item by name or by 1-based position (without either, the text as the request carried it: the query
+// string, the form's body; the server variables joined as "name=value&..."), Count, Key by position,
+// and For Each over the names.
+//
+// Request.Cookies and Request(name) leave out the host's session cookie; HTTP_COOKIE carries it.
 #include <optional>
 
 #include "host/objects/internal/cookies.h"
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
 #include "host/objects/internal/url_encoding.h"
+#include "host/objects/session_cookie.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/late_bound.h"
@@ -71,13 +75,21 @@ std::vector<String> distinct_names(const Fields& fields) {
 // Field name from a script value: text as is, other values as text.
 String field_name(const Variant& name) { return text_of(name); }
 
+// A field's text, or for a name given several times the list of its values.
+Variant field_value(const Fields& fields, StringView name) {
+  std::vector<String> values = values_of(fields, name);
+  if (values.size() > 1) return Variant::object(new_field_values(std::move(values)));
+  return Variant::string(values.empty() ? String() : std::move(values.front()));
+}
+
 const Fields kNoFields;
 
 class RequestCollection final : public HostObject<RequestCollection, IRequestCollection> {
  public:
-  // `fields` belong to `request` (or are kNoFields).
-  RequestCollection(std::shared_ptr<const PageRequest> request, const Fields* fields)
-      : request_(std::move(request)), fields_(fields), names_(distinct_names(*fields_)) {}
+  // `fields` belong to `request` (or are kNoFields); `raw`, when given, is the collection's text as
+  // the request carried it (a request made in memory may have fields without it: they are encoded).
+  RequestCollection(std::shared_ptr<const PageRequest> request, const Fields* fields, std::optional<String> raw)
+      : request_(std::move(request)), fields_(fields), names_(distinct_names(*fields_)), raw_(std::move(raw)) {}
 
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
@@ -85,11 +97,9 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
   HResult get_Item(const Variant& key, Variant* result) override {
     return catch_at_boundary([&] {
       if (key.is_empty()) {
-        *result = Variant::string(joined());
-      } else if (key.is_number()) {
-        *result = Variant::string(find_field(*fields_, name_at(key)).value_or(String()));
+        *result = Variant::string(raw_ && !raw_->empty() ? *raw_ : joined());
       } else {
-        *result = Variant::string(find_field(*fields_, field_name(key)).value_or(String()));
+        *result = field_value(*fields_, key.is_number() ? name_at(key) : field_name(key));
       }
     });
   }
@@ -128,6 +138,7 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
   std::shared_ptr<const PageRequest> request_;
   const Fields* fields_;
   std::vector<String> names_;
+  std::optional<String> raw_;
 };
 
 constexpr char16_t kRequestSource[] = u"Request object";
@@ -153,10 +164,15 @@ class Request final : public HostObject<Request, IRequest> {
     });
   }
   HResult get_Form(const Variant& name, Variant* result) override {
-    return catch_at_boundary([&] { *result = lookup(form(), name); });
+    return catch_at_boundary([&] {
+      const Fields& fields = form();
+      *result = lookup(fields, name, utf16(request_->body));
+    });
   }
   HResult get_QueryString(const Variant& name, Variant* result) override {
-    return catch_at_boundary([&] { *result = lookup(request_->query, name); });
+    return catch_at_boundary([&] {
+      *result = lookup(request_->query, name, find_field(request_->server_variables, u"QUERY_STRING").value_or(String()));
+    });
   }
   HResult get_ServerVariables(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] { *result = lookup(request_->server_variables, name); });
@@ -200,20 +216,23 @@ class Request final : public HostObject<Request, IRequest> {
     form_read_ = true;
     return request_->form;
   }
+  // The session cookie is the host's own: the page sees it in HTTP_COOKIE only.
   const std::vector<RequestCookie>& cookies() {
-    if (!cookies_) cookies_ = parse_cookie_header(find_field(request_->server_variables, u"HTTP_COOKIE").value_or(String()));
+    if (!cookies_) {
+      cookies_ = parse_cookie_header(find_field(request_->server_variables, u"HTTP_COOKIE").value_or(String()));
+      static const String session_cookie = utf16(kSessionCookieName);
+      std::erase_if(*cookies_, [](const RequestCookie& c) { return same_name(c.name, session_cookie); });
+    }
     return *cookies_;
   }
-  Variant lookup(const Fields& fields, const Variant& name) {
+  Variant lookup(const Fields& fields, const Variant& name, std::optional<String> raw = std::nullopt) {
     if (name.is_empty()) {
-      auto* collection = new RequestCollection(request_, &fields);
+      auto* collection = new RequestCollection(request_, &fields, std::move(raw));
       Variant v = Variant::object(collection);
       collection->Release();
       return v;
     }
-    std::vector<String> values = values_of(fields, field_name(name));
-    if (values.size() > 1) return Variant::object(new_field_values(std::move(values)));
-    return Variant::string(values.empty() ? String() : std::move(values.front()));
+    return field_value(fields, field_name(name));
   }
 
   std::shared_ptr<const PageRequest> request_;
@@ -243,7 +262,7 @@ constexpr FuncDesc kRequestMembers[] = {
     {7, "BinaryRead", K::Method, kCount, T::Variant},
 };
 constexpr FuncDesc kCollectionMembers[] = {
-    {0, "Item", K::PropertyGet, kOptionalKey, T::String},
+    {0, "Item", K::PropertyGet, kOptionalKey, T::Variant},
     {1, "Count", K::PropertyGet, {}, T::I4},
     {2, "Key", K::PropertyGet, kIndex, T::String},
     {kDispIdNewEnum, "_NewEnum", K::PropertyGet, {}, T::Variant},

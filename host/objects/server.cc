@@ -1,11 +1,13 @@
 // The server object: CreateObject, HTMLEncode, URLEncode, URLPathEncode, MapPath, ScriptTimeout,
-// Execute, Transfer and GetLastError.
+// Execute, Transfer and GetLastError. HTMLEncode and URLEncode write in the response's code page
+// (Response.CodePage, or the page's CODEPAGE directive), as the page's bytes are.
 //
 // MapPath maps a virtual path to a file path under the page's site root: "/x" from the root, "x" from
 // the folder of the running page (the server variable "SCRIPT_NAME"); "." and ".." are resolved on
 // the text, "/" and "\" both separate. A path that climbs above the root, or holds a NUL, is refused
 // (0x80004005): no page value reaches a file outside the site. Symbolic links under the root are the
 // site's own business and are not followed here.
+#include "host/objects/internal/code_pages.h"
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
 #include "host/objects/internal/url_encoding.h"
@@ -95,10 +97,10 @@ class Server final : public HostObject<Server, IServer> {
     return catch_at_boundary([&] { *result = Variant::object(create_page_object(*state_, prog_id)); });
   }
   HResult HTMLEncode(const Variant& text, String* result) override {
-    return catch_at_boundary([&] { *result = html_encode(to_text(text)); });
+    return catch_at_boundary([&] { *result = html_encode(to_text(text), code_page()); });
   }
   HResult URLEncode(const Variant& text, String* result) override {
-    return catch_at_boundary([&] { *result = url_encode(to_text(text)); });
+    return catch_at_boundary([&] { *result = url_encode(to_text(text), code_page()); });
   }
   HResult MapPath(const String& path, String* result) override {
     return catch_at_boundary([&] { *result = map_path(*state_, path); });
@@ -128,6 +130,8 @@ class Server final : public HostObject<Server, IServer> {
   }
 
  private:
+  std::int32_t code_page() const { return state_->response ? state_->response->code_page : kCodePageUtf8; }
+
   std::shared_ptr<ServerState> state_;
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+// The code pages a CODEPAGE directive may name: those the response can be written in.
+constexpr std::int32_t kWrittenCodePages[] = {65001, 1252, 28591, 20127};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -272,6 +275,16 @@ class Compiler {
 
   // Checks the directive's attributes and keeps ENABLESESSIONSTATE; returns the language its LANGUAGE
   // attribute names, if it has one.
+  // A directive's value that must be a whole number (CODEPAGE, LCID).
+  static std::int32_t directive_number(std::string_view name, std::string_view value, const Source& src) {
+    std::int32_t n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 0)
+      throw PageSyntaxError("The directive's " + std::string(name) + " is " + std::string(value) + "; it must be a number",
+                            src.here());
+    return n;
+  }
+
   const ScriptLanguage* directive(const Source& src, std::string_view body) {
     const ScriptLanguage* language = nullptr;
     // NAME=VALUE pairs; the value quoted with " or ', or bare up to a blank.
@@ -319,8 +332,16 @@ class Compiler {
                                     "; it must be True or False",
                                 src.here());
         }
-      } else if (!ascii_equal_case_blind(name, "CODEPAGE") && !ascii_equal_case_blind(name, "LCID") &&
-                 !ascii_equal_case_blind(name, "TRANSACTION")) {
+      } else if (ascii_equal_case_blind(name, "CODEPAGE")) {
+        out_.code_page = directive_number(name, value, src);
+        if (std::find(std::begin(kWrittenCodePages), std::end(kWrittenCodePages), out_.code_page) ==
+            std::end(kWrittenCodePages))
+          throw PageSyntaxError("The directive's CODEPAGE is " + std::string(value) +
+                                    "; the server writes pages in code page 65001, 1252, 28591 or 20127",
+                                src.here());
+      } else if (ascii_equal_case_blind(name, "LCID")) {
+        out_.lcid = directive_number(name, value, src);
+      } else if (!ascii_equal_case_blind(name, "TRANSACTION")) {
         throw PageSyntaxError("The directive has an unknown attribute " + std::string(name), src.here());
       }
     }

@@ -3,7 +3,9 @@
 //
 //   <%@ LANGUAGE="JScript" %>          directive; only as the first code block of the page; without it
 //                                      the page is in the site's default language; it may also say
-//                                      ENABLESESSIONSTATE=False (True or False, case-blind)
+//                                      ENABLESESSIONSTATE=False (True or False, case-blind),
+//                                      CODEPAGE=1252 (one the response can be written in), LCID=1036
+//                                      (a number) and TRANSACTION (ignored)
 //   <% statements %>                   code, run in page order
 //   <%= expression %>                  the expression's value written to the response
 //   <!-- #include file="x.inc" -->     the file's text, relative to the including file
@@ -46,6 +48,10 @@ struct CompiledPage {
   std::vector<FileStamp> sources;    // the page and every file it includes
   // False when the directive says ENABLESESSIONSTATE=False: the page runs without a session.
   bool session_state = true;
+  // The directive's CODEPAGE (the response is written in it) and LCID (the page's locale); 0 when
+  // the directive names none.
+  std::int32_t code_page = 0;
+  std::int32_t lcid = 0;
 
   // Where line `script_line` (1-based) of the program came from; the page's first line when unknown.
   SourcePosition origin(int script_line) const;

@@ -213,6 +213,16 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   }
   const std::string& file = page->files.at(0);
   if (session) out.failure = session->begin(scope, limits, file, locale);
+  // The directive's code page and locale hold for this page, over the session's.
+  if (page->code_page != 0) response.code_page = page->code_page;
+  if (!out.failure && page->lcid != 0) {
+    try {
+      locale.set_lcid(page->lcid);
+    } catch (const AutomationError& e) {
+      out.failure = ScriptFailure{e.number(), u"Page compiler", u"The directive's LCID " +
+                                  utf16(std::to_string(page->lcid)) + u" names no locale", {file, 1}};
+    }
+  }
   if (!out.failure && !response.ended) out.failure = page->language->run(page, scope, limits);
   // Each transfer ends the page before it: a chain of them is bounded like includes are.
   for (int hops = 0; !out.failure && !executed_failure && transfer_to && hops < 16; ++hops) {

@@ -76,7 +76,7 @@ TEST(RequestTest, CollectionsWithoutANameListTheirFields) {
   std::vector<Variant> by_name{u"LANG"_v};
   EXPECT_EQ(invoke(query.get(), DISPID_VALUE, kMethod, by_name).as_string(), u"FR");
   EXPECT_EQ(get_property(query.get(), u"Item").as_string(),
-            u"date_jour=1%2F1%2F1999&lang=FR&Note=caf%C3%A9+%26+cr%C3%A8me");
+            u"date%5Fjour=1%2F1%2F1999&lang=FR&Note=caf%C3%A9+%26+cr%C3%A8me");
   EXPECT_EQ(error_of([&] { get_property(query.get(), u"Key", {Variant::i4(4)}); }).number(), hresult(0x800A0009));
 }
 
@@ -94,7 +94,10 @@ TEST(RequestTest, CollectionsCountAndWalkEachNameOnce) {
   // "color" and "Color" are one field with two values.
   EXPECT_EQ(get_property(form.get(), u"Count").as_i4(), 3);
   EXPECT_EQ(get_property(form.get(), u"Key", {Variant::i4(3)}).as_string(), u"color");
-  EXPECT_EQ(get_property(form.get(), u"Item", {Variant::i4(3)}).as_string(), u"red, blue");
+  // A name given twice is the list of its values, read as one text through its default member.
+  ComPtr<IDispatch> colors = object_of(get_property(form.get(), u"Item", {Variant::i4(3)}));
+  EXPECT_EQ(get_property(colors.get(), u"Count").as_i4(), 2);
+  EXPECT_EQ(get_property(colors.get(), u"Item").as_string(), u"red, blue");
   EXPECT_EQ(walk(form.get()), (std::vector<String>{u"date_jour", u"date_sel", u"color"}));
   EXPECT_EQ(walk(object_of(get_property(page.request(), u"QueryString")).get()),
             (std::vector<String>{u"date_jour", u"lang", u"Note"}));

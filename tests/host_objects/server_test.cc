@@ -115,8 +115,9 @@ TEST_F(ServerTest, HtmlAndUrlEncoding) {
   EXPECT_EQ(call_method(page.server(), u"HTMLEncode", {u"<a href=\"x\">R&D</a> caf\u00e9 'q'"_v}).as_string(),
             u"&lt;a href=&quot;x&quot;&gt;R&amp;D&lt;/a&gt; caf\u00e9 'q'");
   EXPECT_EQ(call_method(page.server(), u"HTMLEncode", {Variant::null()}).as_string(), u"");
+  // Letters and digits stay; everything else but the blank is escaped, the dot and dash too.
   EXPECT_EQ(call_method(page.server(), u"URLEncode", {u"a b&c=d/\u00e9-_.*~"_v}).as_string(),
-            u"a+b%26c%3Dd%2F%C3%A9-_.*%7E");
+            u"a+b%26c%3Dd%2F%C3%A9%2D%5F%2E%2A%7E");
   EXPECT_EQ(call_method(page.server(), u"URLEncode", {Variant::i2(12)}).as_string(), u"12");
   // The path is encoded, the query string left as it is.
   EXPECT_EQ(call_method(page.server(), u"URLPathEncode", {u"/my dir/caf\u00e9%.asp?a=b c"_v}).as_string(),

@@ -114,6 +114,21 @@ TEST(RequestPageObject, ReadsCookiesAndSearchesEveryCollectionInOrder) {
 namespace tavrelle::pages {
 namespace {
 
+TEST(RequestPageObject, TheSessionCookieIsTheHostsOwnAndCollectionsWithoutANameGiveTheTextAsSent) {
+  const Exchange with_session{"a=1&b=x%20y&a=2", "TavrelleSession=0123; theme=dark"};
+  expect_pages({
+      {"Request.Cookies and Request(name) leave out the session cookie; HTTP_COOKIE keeps it", with_session,
+       R"(<%= Request.Cookies.Count & " " & Request.Cookies.Key(1) & "[" & Request("TavrelleSession") & Request.Cookies("TavrelleSession") & "] " & Request.ServerVariables("HTTP_COOKIE") %>)",
+       R"(<%= Request.Cookies.Count + " " + Request.Cookies.Key(1) + "[" + Request("TavrelleSession") + Request.Cookies("TavrelleSession") + "] " + Request.ServerVariables("HTTP_COOKIE") %>)",
+       "1 theme[] TavrelleSession=0123; theme=dark"},
+      {"Request.QueryString and Request.Form without a name: the text as the request carried it",
+       {"a=1&b=x%20y&a=2", "", "f=1+2&g=%21", true},
+       R"(<%= Request.QueryString & "|" & Request.Form & "|" & Request.QueryString("a") & "|" & Request.QueryString("a").Count & Request.QueryString("a")(2) & "|" & Request.QueryString.Key(2) & Request.QueryString.Count %>)",
+       R"(<%= Request.QueryString + "|" + Request.Form + "|" + Request.QueryString("a") + "|" + Request.QueryString("a").Count + Request.QueryString("a")(2) + "|" + Request.QueryString.Key(2) + Request.QueryString.Count %>)",
+       "a=1&b=x%20y&a=2|f=1+2&g=%21|1, 2|22|b2"},
+  });
+}
+
 TEST(ResponsePageObject, CookiesLeaveAsSetCookieFieldsEncodedSoNothingCanBeInjected) {
   // Europe/Paris: expiry dates are local and go out in GMT.
   const auto paris = named_time_zone("Europe/Paris");
@@ -324,6 +339,64 @@ TEST(ServerPageObject, ErrorsOfAnExecutedPageEndTheRequestAndJScriptCannotNestJS
   const PageOutcome nested = run(site, "<%@ LANGUAGE=\"JScript\" %><% try { Server.Execute(\"js.asp\"); } catch (e) { Response.Write(e.description); } %>", {});
   ASSERT_FALSE(nested.failure);
   EXPECT_EQ(nested.body, "A JScript page cannot execute another JScript page on this server");
+}
+
+TEST(ServerPageObject, HtmlAndUrlEncodingWriteInTheResponsesCodePage) {
+  // The text is "<é€Ω😀>" with a quote and an ampersand: Latin-1, a windows-1252 extra, a
+  // character no single-byte page holds, and one beyond the 16-bit range.
+  const char* vb_text = "\"\"\"\" & ChrW(233) & ChrW(8364) & ChrW(937) & ChrW(&HD83D) & ChrW(&HDE00) & \"&<>\"";
+  const char* js_text = "'\"\\u00e9\\u20ac\\u03a9\\ud83d\\ude00&<>'";
+  auto vb = [&](const char* code_page) {
+    return "<% Response.CodePage = " + std::string(code_page) + " : t = " + vb_text +
+           " %><%= Server.HTMLEncode(t) & \"|\" & Server.URLEncode(Mid(t, 1, 3) & \" -_.*~\") %>";
+  };
+  auto js = [&](const char* code_page) {
+    return "<% Response.CodePage = " + std::string(code_page) + "; var t = " + js_text +
+           "; %><%= Server.HTMLEncode(t) + \"|\" + Server.URLEncode(t.substr(0, 3) + \" -_.*~\") %>";
+  };
+  const std::string vb_utf8 = vb("65001"), js_utf8 = js("65001"), vb_1252 = vb("1252"), js_1252 = js("1252"),
+                    vb_latin1 = vb("28591"), js_latin1 = js("28591");
+  expect_pages({
+      {"UTF-8: only the four marks; URLEncode escapes the UTF-8 bytes", {}, vb_utf8.c_str(), js_utf8.c_str(),
+       "&quot;\xC3\xA9\xE2\x82\xAC\xCE\xA9\xF0\x9F\x98\x80&amp;&lt;&gt;|%22%C3%A9%E2%82%AC+%2D%5F%2E%2A%7E"},
+      {"windows-1252: every character from 0x80 up as its number; URLEncode escapes the page's bytes", {},
+       vb_1252.c_str(), js_1252.c_str(), "&quot;&#233;&#8364;&#937;&#128512;&amp;&lt;&gt;|%22%E9%80+%2D%5F%2E%2A%7E"},
+      {"ISO-8859-1: the same references; a character the page lacks is escaped as ?", {}, vb_latin1.c_str(),
+       js_latin1.c_str(), "&quot;&#233;&#8364;&#937;&#128512;&amp;&lt;&gt;|%22%E9%3F+%2D%5F%2E%2A%7E"},
+  });
+}
+
+TEST(PageDirective, CodePageAndLcidHoldForThePageAndTransactionIsAccepted) {
+  TestSite site;
+  struct Case {
+    const char* page;
+    const char* want_body;
+    const char* want_charset;  // of the content type
+  } cases[] = {
+      {"<%@ LANGUAGE=\"VBScript\" CODEPAGE=1252 LCID=1036 ENABLESESSIONSTATE=False %><%= Response.CodePage & \" \" & "
+       "GetLocale() & \" \" & 1.5 & \" \" & Server.HTMLEncode(ChrW(233)) & ChrW(233) %>",
+       "1252 1036 1,5 &#233;\xE9", "windows-1252"},
+      {"<%@ Language=JScript CodePage=\"28591\" lcid=\"1031\" Transaction=Required %><%= Response.CodePage + \" \" + "
+       "Response.LCID + \" \" + 2.5 %>",
+       "28591 1031 2.5", "iso-8859-1"},  // JScript joins the number itself
+      {"<%@ CODEPAGE=65001 %><% Response.CodePage = 1252 %>\u00e9", "\xE9", "windows-1252"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const PageOutcome out = run(site, c.page, {});
+    ASSERT_FALSE(out.failure) << failure_report_line(*out.failure);
+    EXPECT_EQ(out.body, c.want_body);
+    EXPECT_EQ(out.content_type, std::string("text/html; charset=") + c.want_charset);
+  }
+  // A code page the response cannot be written in, or a value that is no number, stops the page before
+  // it runs; an LCID no locale answers to, when it starts.
+  for (const char* bad : {"<%@ CODEPAGE=932 %>x", "<%@ LCID=french %>x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(run(site, bad, {}), PageSyntaxError);
+  }
+  const PageOutcome unknown = run(site, "<%@ LCID=12345 %>x", {});
+  ASSERT_TRUE(unknown.failure);
+  EXPECT_EQ(unknown.body, "");
 }
 
 TEST(ServerPageObject, TheTimeLimitFollowsScriptTimeout) {

@@ -22,11 +22,13 @@ ComPtr<IDispatch> new_request(std::shared_ptr<const PageRequest> request);
 // Count, and the default member without an index, the values joined by ", ".
 ComPtr<IDispatch> new_field_values(std::vector<String> values);
 
-// What the server object shares with its page: the settings, the context handed to objects it creates
+// What the server object shares with its page: the settings, the request and response, the context handed to objects it creates
 // (null once the page is gone) and those objects, for OnEndPage.
 struct ServerState {
   PageSettings settings;
   std::shared_ptr<const PageRequest> request;
+  // The page's response, whose code page the encodings write in; null: UTF-8.
+  std::shared_ptr<const ResponseState> response;
   IDispatch* scripting_context = nullptr;  // owned by the page
   std::vector<ComPtr<IDispatch>> bound_objects;
   PageRunnerHooks runner;
