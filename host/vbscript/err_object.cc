@@ -89,7 +89,14 @@ HResult ErrObject::Invoke(DispId id, std::uint16_t flags, std::span<Variant> arg
       case kRaise: {
         if (args.empty()) raise_error(kArgumentNotOptional);
         const std::int32_t number = to_int32(args[0].target());
-        throw raised_error(number, text_arg(args, 1), text_arg(args, 2));
+        if (number == 0) raise_error(kInvalidProcedureCall);
+        // A source or description left out is the one the Err object holds, when it holds one: a
+        // description set before Raise, or left by an error not yet cleared, goes with the new number.
+        String source = text_arg(args, 1);
+        if (source.empty()) source = source_;
+        String description = text_arg(args, 2);
+        if (description.empty()) description = description_;
+        throw raised_error(number, std::move(source), std::move(description));
       }
       case kClear: clear(); break;
     }

@@ -652,8 +652,12 @@ class Interpreter {
     return index_value(target, e);
   }
 
+  // v(...) on a variable that holds no array, and a call of a name that is no procedure ("Call
+  // Nowhere()"), are type mismatches that name it.
   Variant index_value(const Variant& target, const Expr& call) {
     if (!target.is_array()) {
+      if (call.left->kind == ExprKind::Name)
+        raise_error(kTypeMismatch, error_text(kTypeMismatch) + u": '" + call.left->name + u"'");
       if (call.args.empty()) return target;
       raise_error(kTypeMismatch);
     }

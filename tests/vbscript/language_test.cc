@@ -227,6 +227,11 @@ TEST(VbscriptLanguage, RunTimeErrorsEndTheRunWithTheirLine) {
       {"Function F()\nF = 1 / 0\nEnd Function\nx = 1\ny = F()", vbs_error(11), "Division by zero", 2},
       {"Err.Raise vbObjectError + 1, \"Comp\", \"went wrong\"", hresult(0x80040001), "went wrong", 1},
       {"Set x = New Missing", vbs_error(506), "Class not defined: 'Missing'", 1},
+      {"x = 1\nCall Nowhere()", vbs_error(13), "Type mismatch: 'Nowhere'", 2},
+      {"Call Nowhere", vbs_error(13), "Type mismatch: 'Nowhere'", 1},
+      {"Nowhere 1, 2", vbs_error(13), "Type mismatch: 'Nowhere'", 1},
+      {"x = Nowhere(1)", vbs_error(13), "Type mismatch: 'Nowhere'", 1},
+      {"n = 5\nx = n(0)", vbs_error(13), "Type mismatch: 'n'", 2},
   };
   for (const auto& c : cases) {
     const testing::ScriptResult r = run_script(std::string(c.source));

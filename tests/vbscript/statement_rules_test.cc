@@ -77,6 +77,17 @@ TEST(VbscriptStatementRules, ErrAsProceduresAndOnErrorLeaveIt) {
       {"Err is the number by default", "On Error Resume Next\nErr.Raise 9\nResponse.Write Err & \" \" & (Err = 9)", "9 True"},
       {"an error's source names the runtime",
        "On Error Resume Next\nx = 1 / 0\nResponse.Write Err.Source", "VBScript runtime error"},
+       {"Raise without a description takes the one set before it",
+       "On Error Resume Next\nErr.Description = \"mine\"\nErr.Raise 1000\nResponse.Write Err.Number & \" \" & Err.Description", "1000 mine"},
+      {"Raise without a source takes the one set before it",
+       "On Error Resume Next\nErr.Source = \"Shop\"\nErr.Raise 5\nResponse.Write Err.Source & \": \" & Err.Description",
+       "Shop: Invalid procedure call or argument"},
+      {"after Clear Raise gives the runtime's texts",
+       "On Error Resume Next\nErr.Description = \"mine\"\nErr.Clear\nErr.Raise 6\nResponse.Write Err.Source & \": \" & Err.Description",
+       "VBScript runtime error: Overflow"},
+      {"Raise of a number the runtime does not know", "On Error Resume Next\nErr.Raise 1000\nResponse.Write Err.Description",
+       "Unknown runtime error"},
+      {"Raise 0 is an invalid call", "On Error Resume Next\nErr.Raise 0\nResponse.Write Err.Number", "5"},
   });
   expect_run_errors({
       {"the caller without the mode stops", "Sub Inner()\nx = 1 / 0\nEnd Sub\nInner\nResponse.Write 1", kDivisionByZero,
