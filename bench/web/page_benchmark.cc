@@ -90,11 +90,14 @@ void count_calls(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_DictionaryCalls(benchmark::State& state) {
+// Runs a page of kDictionaryCalls calls, with their cost each.
+void run_calls(benchmark::State& state, const std::string& name, const char* text) {
   Site site;
-  run(state, site.page("dict.asp", kDictionaryPage), site.root);
+  run(state, site.page(name, text), site.root);
   count_calls(state);
 }
+
+void BM_DictionaryCalls(benchmark::State& state) { run_calls(state, "dict.asp", kDictionaryPage); }
 BENCHMARK(BM_DictionaryCalls);
 
 // The same 3,000 calls made by name from C++ (the client side of late binding: the name looked up
@@ -130,12 +133,12 @@ double thread_ns() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-// The dictionary page and the same calls by name in C++, in turn in one loop: `script_ns` and
+// A dictionary page and the same calls by name in C++, in turn in one loop: `script_ns` and
 // `cpp_ns` a call each (the thread's processor time) and their `ratio`, so that a change of the
 // machine's speed during the run moves both alike. Run pinned and repeated, and read the medians.
-void BM_Pair_DictionaryCalls(benchmark::State& state) {
+void run_pair(benchmark::State& state, const std::string& name, const char* text) {
   Site site;
-  const auto page = site.page("dict.asp", kDictionaryPage);
+  const auto page = site.page(name, text);
   const host::PageSettings s = settings(site.root);
   host::InMemoryPage cpp_page;
   double script = 0, cpp = 0;
@@ -159,7 +162,26 @@ void BM_Pair_DictionaryCalls(benchmark::State& state) {
   state.counters["cpp_ns"] = cpp_ns;
   state.counters["ratio"] = cpp_ns > 0 ? script_ns / cpp_ns : 0;
 }
+
+void BM_Pair_DictionaryCalls(benchmark::State& state) { run_pair(state, "dict.asp", kDictionaryPage); }
 BENCHMARK(BM_Pair_DictionaryCalls);
+
+// The same 3,000 calls from a VBScript page: puts and reads through the default member, and a
+// property read.
+constexpr const char* kDictionaryPageVBScript =
+    "<%@ LANGUAGE=\"VBScript\" %><% Dim d, sum, i\n"
+    "Set d = Server.CreateObject(\"Scripting.Dictionary\") : sum = 0\n"
+    "For i = 0 To 999 : d(i) = i : Next\n"
+    "For i = 0 To 999 : sum = sum + d(i) : Next\n"
+    "For i = 0 To 999 : sum = sum + d.Count : Next %><%= sum %>";
+
+void BM_DictionaryCallsVBScript(benchmark::State& state) { run_calls(state, "dict_vbs.asp", kDictionaryPageVBScript); }
+BENCHMARK(BM_DictionaryCallsVBScript);
+
+void BM_Pair_DictionaryCallsVBScript(benchmark::State& state) {
+  run_pair(state, "dict_vbs.asp", kDictionaryPageVBScript);
+}
+BENCHMARK(BM_Pair_DictionaryCallsVBScript);
 
 // The same page shape calling a script function that does nothing instead of the dictionary, and
 // reading a plain property: the engine's own cost of the loops, the page-level variables and a call,

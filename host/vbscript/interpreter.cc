@@ -15,6 +15,7 @@
 #include "host/vbscript/err_object.h"
 #include "host/vbscript/errors.h"
 #include "host/vbscript/interpreter_link.h"
+#include "host/vbscript/whole_numbers.h"
 #include "host/vbscript/library/regexp.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/late_bound.h"
@@ -176,7 +177,10 @@ class Interpreter {
   }
 
   void check_string(const Variant& v) {
-    if (v.is_string() && v.as_string().size() * 2 > limits_.max_memory_bytes) memory_exceeded();
+    if (v.is_string()) check_length(v.as_string());
+  }
+  void check_length(const String& s) {
+    if (s.size() * 2 > limits_.max_memory_bytes) memory_exceeded();
   }
 
   // As for JScript pages: the page host's report of a page that held too much.
@@ -332,7 +336,7 @@ class Interpreter {
     for (;;) {
       // The counter is read and stepped in place when it is a variable (it nearly always is).
       Variant* counter = storage_of(*s.target);
-      const double at = to_double(counter ? *counter : value_of(eval(*s.target)));
+      const double at = counter ? to_double(*counter) : to_double(value_of(eval(*s.target)));
       if (step_value >= 0 ? at > limit : at < limit) break;
       const Flow f = exec_block(s.body);
       if (f == Flow::ExitFor) break;
@@ -340,7 +344,11 @@ class Interpreter {
       tick();
       counter = storage_of(*s.target);
       if (counter && !counter->is_object()) {
-        *counter = add_values(*counter, step);
+        if (std::optional<Variant> next = whole_arithmetic(Op::Add, *counter, step)) {
+          *counter = std::move(*next);
+        } else {
+          *counter = add_values(*counter, step);
+        }
       } else {
         assign(*s.target, add_values(value_of(eval(*s.target)), step), false);
       }
@@ -449,6 +457,8 @@ class Interpreter {
   }
 
   Comparison compare(const Variant& a, const Variant& b, const Expr& ea, const Expr& eb) {
+    if (const std::optional<WholePair> p = whole_pair(a, b))
+      return p->a < p->b ? Comparison::Less : (p->a > p->b ? Comparison::Greater : Comparison::Equal);
     const bool constant = (ea.kind == ExprKind::Literal && ea.numeric_constant) ||
                           (eb.kind == ExprKind::Literal && eb.numeric_constant);
     return compare_values(a, b, CompareMode::Binary,
@@ -496,8 +506,10 @@ class Interpreter {
       if (!a.is_object() || !b.is_object()) raise_error(kObjectRequired);
       return Variant::boolean(same_object(a.as_object(), b.as_object()));
     }
+    if (e.op == Op::Concat) return concatenation(e);
     const Variant a = value_of(eval(*e.left));
     const Variant b = value_of(eval(*e.right));
+    if (std::optional<Variant> r = whole_arithmetic(e.op, a, b)) return std::move(*r);
     switch (e.op) {
       case Op::Add: {
         Variant r = add_values(a, b);
@@ -510,11 +522,6 @@ class Interpreter {
       case Op::IntDiv: return int_divide_values(a, b);
       case Op::Mod: return modulo_values(a, b);
       case Op::Power: return power_values(a, b);
-      case Op::Concat: {
-        Variant r = concat_values(a, b);
-        check_string(r);
-        return r;
-      }
       case Op::And: return and_values(a, b);
       case Op::Or: return or_values(a, b);
       case Op::Xor: return xor_values(a, b);
@@ -526,6 +533,41 @@ class Interpreter {
         return Variant::boolean(relation_holds(e.op, c));
       }
     }
+  }
+
+  // `a & b & c ...`: the operands' texts appended to one buffer, in the order and with the checks of
+  // one `&` after another (each operand evaluated, then its text taken); Null only when all are.
+  Variant concatenation(const Expr& e) {
+    boost::container::small_vector<const Expr*, 16> operands;
+    const Expr* head = &e;
+    while (head->kind == ExprKind::Binary && head->op == Op::Concat) {
+      operands.push_back(head->right.get());
+      head = head->left.get();
+    }
+    operands.push_back(head);
+    String text;
+    bool all_null = true;
+    auto append = [&](const Variant& v) {
+      if (v.is_null()) return;
+      all_null = false;
+      if (v.is_string()) {
+        text += v.as_string();
+      } else {
+        text += to_text(v);
+      }
+    };
+    // The first two are both evaluated before either is read as text, as in a single `&`.
+    const Variant first = value_of(eval(*operands.back()));
+    const Variant second = value_of(eval(*operands[operands.size() - 2]));
+    append(first);
+    append(second);
+    check_length(text);
+    for (std::size_t i = operands.size() - 2; i-- > 0;) {
+      append(value_of(eval(*operands[i])));
+      check_length(text);
+    }
+    if (all_null) return Variant::null();
+    return Variant::string(std::move(text));
   }
 
   static bool same_object(IDispatch* a, IDispatch* b) {

@@ -46,6 +46,31 @@ TEST(VbscriptOperators, ArithmeticFollowsTheVariantRules) {
   });
 }
 
+// Integers and Longs are added, subtracted, multiplied and compared without the general operand
+// conversion, and a chain of `&` is built in one buffer: the results must stay those of the rules.
+TEST(VbscriptOperators, WholeNumbersAndConcatenationChainsKeepTheRules) {
+  expect_output({
+      {"Integer + Integer past 32767 is a Long", "x = CInt(32767) + CInt(1) : Response.Write TypeName(x) & x", "Long32768"},
+      {"Integer - Integer below -32768 is a Long", "x = CInt(-32768) - CInt(1) : Response.Write TypeName(x) & x", "Long-32769"},
+      {"Integer * Integer in range stays an Integer", "Response.Write TypeName(CInt(100) * CInt(300)) & TypeName(CInt(200) * CInt(200))", "IntegerLong"},
+      {"Integer beside Long is a Long", "Response.Write TypeName(CInt(1) + CLng(1)) & TypeName(CLng(3) - CInt(1))", "LongLong"},
+      {"Long past its range is a Double", "x = CLng(2147483647) + CLng(1) : Response.Write TypeName(x) & x", "Double2147483648"},
+      {"the largest product of Longs", "x = CLng(-2147483648) * CLng(-2147483648) : Response.Write TypeName(x) & \" \" & x", "Double 4.61168601842739E+18"},
+      {"a For counter widens as it steps", "For i = 32766 To 32768 : s = s & TypeName(i) : Next : Response.Write s", "IntegerIntegerLong"},
+      {"a For counter with a negative step", "For i = 3 To 1 Step -1 : s = s & i : Next : Response.Write s & TypeName(i) & i", "321Integer0"},
+      {"Integers beside Longs compare by value", "Response.Write (CInt(5) < CLng(70000)) & (CLng(-1) = CInt(-1)) & (CInt(2) >= CLng(3))", "TrueTrueFalse"},
+      {"a chain of Nulls is Null", "Response.Write IsNull(Null & Null & Null) & TypeName(Null & Null)", "TrueNull"},
+      {"Null inside a chain is the empty text", "Response.Write (\"a\" & Null & 1 & Null) & \"|\" & (Null & Null & \"x\")", "a1|x"},
+      {"each operand's own text", "Response.Write 1.5 & True & Empty & \"z\" & #1/2/2003#", "1.5Truez1/2/2003"},
+      {"operands are evaluated left to right once", "Function F(s) : Response.Write s : F = s : End Function\nResponse.Write F(\"1\") & F(\"2\") & F(\"3\")", "123123"},
+      {"a parenthesised chain inside a chain", "Response.Write \"a\" & (\"b\" & Null) & (Null & Null) & \"c\"", "abc"},
+  });
+  expect_run_errors({
+      {"an array inside a chain", "x = \"a\" & Array(1) & \"b\"", kTypeMismatch, "Type mismatch", 1},
+      {"an object without a default member inside a chain", "Set d = New C\nx = \"a\" & d & \"b\"\nClass C : End Class", kObjectDoesNotSupportMember, nullptr, 2},
+  });
+}
+
 TEST(VbscriptOperators, ComparisonsAndLogic) {
   expect_output({
       {"a text beside a written number reads as a number", "Response.Write (\"10\" = 10)", "True"},

@@ -1,0 +1,48 @@
+#pragma once
+// Arithmetic and comparison of two Integers or Longs without the general operand conversion: the
+// counters, sums and indexes of most pages. The results are the platform's own (variant_operations.h):
+// Integer when both operands are and the value fits, else Long, else Double; anything else is left to
+// the platform, as is every other operand type.
+#include <cstdint>
+#include <optional>
+
+#include "host/vbscript/syntax_tree.h"
+#include "platform/automation/variant.h"
+
+namespace tavrelle::vbscript {
+
+struct WholePair {
+  std::int64_t a;
+  std::int64_t b;
+  bool is_long;  // either one is a Long
+};
+
+// Both operands as whole numbers, when both are Integer or Long.
+inline std::optional<WholePair> whole_pair(const Variant& a, const Variant& b) {
+  const VarType ta = a.type();
+  const VarType tb = b.type();
+  if ((ta != VarType::I2 && ta != VarType::I4) || (tb != VarType::I2 && tb != VarType::I4)) return std::nullopt;
+  return WholePair{ta == VarType::I2 ? a.as_i2() : a.as_i4(), tb == VarType::I2 ? b.as_i2() : b.as_i4(),
+                   ta == VarType::I4 || tb == VarType::I4};
+}
+
+// The narrowest of Integer (when neither operand was a Long), Long and Double that holds `value`.
+inline Variant whole_number(std::int64_t value, bool is_long) {
+  if (!is_long && value >= -32768 && value <= 32767) return Variant::i2(static_cast<std::int16_t>(value));
+  if (value >= -2147483648LL && value <= 2147483647LL) return Variant::i4(static_cast<std::int32_t>(value));
+  return Variant::r8(static_cast<double>(value));  // rounds as the product of two doubles would
+}
+
+// `a op b` for +, - and *; empty for other operators and operand types.
+inline std::optional<Variant> whole_arithmetic(Op op, const Variant& a, const Variant& b) {
+  const std::optional<WholePair> p = whole_pair(a, b);
+  if (!p) return std::nullopt;
+  switch (op) {
+    case Op::Add: return whole_number(p->a + p->b, p->is_long);
+    case Op::Sub: return whole_number(p->a - p->b, p->is_long);
+    case Op::Mul: return whole_number(p->a * p->b, p->is_long);  // |a * b| <= 2^62
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace tavrelle::vbscript
