@@ -13,6 +13,8 @@
 
 #include "duktape.h"
 #include "host/jscript/activex_object.h"
+#include "host/jscript/error_texts.h"
+#include "host/jscript/jscript_library.h"
 #include "host/jscript/object_proxy.h"
 #include "host/jscript/page_writers.h"
 #include "host/jscript/script_binding.h"
@@ -88,16 +90,9 @@ constexpr const char* kGlobalKey = "tavrelle.global";  // the global object ever
 constexpr const char* kProgramsKey = "tavrelle.programs";  // the pages' programs, by file
 constexpr const char16_t* kServerStoppingText = u"The server is stopping and the page was stopped";
 
-// Duktape appends the line to syntax messages ("unterminated string (line 3)"); the report shows the
-// page's own line instead.
-std::string strip_line_suffix(std::string message) {
-  const std::size_t at = message.rfind(" (line ");
-  if (at != std::string::npos && !message.empty() && message.back() == ')') message.erase(at);
-  return message;
-}
-
 struct CaughtError {
   bool is_object = false;
+  bool script_error = false;  // an error of the engine, with the number and text JScript gives it
   std::string name;
   bool has_number = false;
   double number = 0;
@@ -144,8 +139,7 @@ duk_ret_t read_error(duk_context* ctx, void* udata) {
     if ((has_message = duk_is_string(ctx, -1))) out.message = get_string16(ctx, -1);
   });
   if (!has_message) out.message = duk_is_array(ctx, err) ? u"[object Array]" : u"[object Object]";
-  // Fields the binding gave a script error: the report names the error's kind and message instead.
-  read(kScriptErrorFieldsKey, [&] { out.has_number = out.has_description = false; });
+  read(kScriptErrorFieldsKey, [&] { out.script_error = true; });
   read("lineNumber", [&] {
     if (duk_is_number(ctx, -1)) out.line = static_cast<int>(duk_get_number(ctx, -1));
   });
@@ -153,27 +147,23 @@ duk_ret_t read_error(duk_context* ctx, void* udata) {
 }
 
 // The failure a script error stands for. Errors of automation objects keep their own number, source
-// and description; script errors get the number JScript gives them.
+// and description; script errors have the number and text JScript gives them; a page's own Error
+// without a number (or with 0) stands for an exception thrown and not caught.
 ScriptFailure failure_of(const CaughtError& e, const CompiledPage& page, bool compiling) {
   ScriptFailure f;
   f.where = page.origin(e.line);
-  if (e.has_number) {
-    f.number = static_cast<HResult>(static_cast<std::int64_t>(e.number) & 0xFFFFFFFF);
-  } else {
-    f.number = script_error_number(e.name, utf8(e.message));
+  f.source = e.has_source ? e.source : compiling ? u"JScript compilation error" : u"JScript runtime error";
+  if (e.is_object && !e.script_error && !e.name.empty() && e.name != "Error" && !e.has_number) {
+    // An error the page made of one of the engine's kinds ("new TypeError(...)") or one never
+    // thrown through the binding's hook (a compile error).
+    const ScriptErrorText text = script_error_text(e.name, utf8(e.message), {});
+    f.number = text.number;
+    f.description = utf16(text.description);
+    return f;
   }
-  if (e.has_source) {
-    f.source = e.source;
-  } else {
-    f.source = compiling ? u"JScript compilation error" : u"JScript runtime error";
-  }
-  if (e.has_description) {
-    f.description = e.description;
-  } else {
-    String text = utf16(strip_line_suffix(utf8(e.message)));
-    if (e.is_object && !e.name.empty() && !e.has_number) text = utf16(e.name) + u": " + text;
-    f.description = std::move(text);
-  }
+  const std::int64_t number = e.has_number ? static_cast<std::int64_t>(e.number) & 0xFFFFFFFF : 0;
+  f.number = number != 0 ? static_cast<HResult>(number) : kUncaughtException;
+  f.description = e.has_description && !e.description.empty() ? e.description : e.message;
   return f;
 }
 
@@ -304,6 +294,7 @@ struct JScriptEngine::Impl {
     install_binding(ctx, state);
     install_vbarray_enumerator(ctx);
     install_activex_object(ctx);
+    install_jscript_library(ctx);
     enter_heap(outer);
     duk_push_heap_stash(ctx);
     duk_push_global_object(ctx);
@@ -460,6 +451,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   for (const auto& [name, obj] : scope.objects)
     if (ascii_equal_case_blind(name, "Server")) run.server = obj;
   run.literals = &page->literals;
+  run.program = page->script;
   if (scope.response) {
     try {
       run.write_id = dispid_of(scope.response, u"Write");

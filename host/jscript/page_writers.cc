@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/jscript/error_texts.h"
 #include "host/jscript/jscript_engine.h"
 #include "host/jscript/value_conversion.h"
 #include "platform/text/unicode.h"
@@ -40,8 +41,8 @@ duk_ret_t write_value(duk_context* ctx) {
 
 // A run-time error of the script itself (a TypeError, a ReferenceError...) gets the fields an
 // automation error carries, as JScript's errors have them: `number` (JScript's, negative) and
-// `description`. Marked, so that the report of an uncaught one still names its kind.
-// The fields are read without running script.
+// `description`, with JScript's text as its `message` too. Marked, so that the report tells it from
+// an error the page made. The fields are read without running script.
 void add_error_fields(duk_context* ctx, duk_idx_t err) {
   if (!duk_is_error(ctx, err)) return;
   if (push_plain_property(ctx, err, "number")) {
@@ -54,19 +55,26 @@ void add_error_fields(duk_context* ctx, duk_idx_t err) {
     duk_pop(ctx);
   }
   if (name.empty() || name == "Error") return;  // the page's own: it says what it carries
-  String message;
+  std::string message;
   if (push_plain_property(ctx, err, "message")) {
-    if (duk_is_string(ctx, -1)) message = get_string16(ctx, -1);
+    if (duk_is_string(ctx, -1)) message = key_view(ctx, -1);
     duk_pop(ctx);
   }
-  const HResult number = script_error_number(name, utf8(message));
-  // "identifier 'x' undefined" reads as JScript says it: "'x' is undefined".
-  if (number == kUndefinedName && message.starts_with(u"identifier ") && message.ends_with(u" undefined"))
-    message = message.substr(11, message.size() - 21) + u" is undefined";
-  duk_push_int(ctx, number);
+  int line = 0;
+  if (push_plain_property(ctx, err, "lineNumber")) {
+    if (duk_is_number(ctx, -1)) line = duk_get_int(ctx, -1);
+    duk_pop(ctx);
+  }
+  const PageRun* run = heap_state(ctx).run;
+  const ScriptErrorText text = script_error_text(name, message, run ? program_line(run->program, line) : "");
+  duk_push_int(ctx, text.number);
   duk_put_prop_string(ctx, err, "number");
-  push_string16(ctx, message);
-  duk_put_prop_string(ctx, err, "description");
+  for (const char* key : {"description", "message"}) {
+    duk_push_string(ctx, key);
+    duk_push_lstring(ctx, text.description.data(), text.description.size());
+    duk_def_prop(ctx, err, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE |
+                               DUK_DEFPROP_FORCE);
+  }
   duk_push_true(ctx);
   duk_put_prop_string(ctx, err, kScriptErrorFieldsKey);
 }
@@ -92,12 +100,15 @@ duk_ret_t current_global(duk_context* ctx) {
 
 }  // namespace
 
-HResult script_error_number(std::string_view name, std::string_view message) {
-  if (name == "SyntaxError") return kSyntaxError;
-  if (name == "ReferenceError") return kUndefinedName;
-  if (name == "TypeError") return kObjectExpected;
-  if (name == "RangeError" && message.find("callstack limit") != std::string_view::npos) return kOutOfStackSpace;
-  return kUncaughtException;
+std::string_view program_line(std::string_view program, int line) {
+  std::size_t at = 0;
+  for (int n = 1; n < line; ++n) {
+    at = program.find('\n', at);
+    if (at == std::string_view::npos) return {};
+    ++at;
+  }
+  if (line < 1) return {};
+  return program.substr(at, program.find('\n', at) - at);
 }
 
 StopReason stop_reason_now(const HeapState& state) {

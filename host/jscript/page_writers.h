@@ -12,9 +12,8 @@ namespace tavrelle::jscript {
 // the engine's own object is taken out of the pages' reach.
 void install_page_writers(duk_context* ctx, HeapState& state);
 
-// The number JScript gives a script error of kind `name` ("TypeError"); kUncaughtException for
-// any other thrown value.
-HResult script_error_number(std::string_view name, std::string_view message);
+// The text of line `line` (from 1) of the page's program; empty past its end.
+std::string_view program_line(std::string_view program, int line);
 // Marks an error whose number and description the binding added (hidden key).
 inline constexpr const char* kScriptErrorFieldsKey = DUK_HIDDEN_SYMBOL("fields");
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -38,6 +39,7 @@ struct PageRun {
   IDispatch* server = nullptr;        // Server, which makes the objects of `new ActiveXObject`
   DispId write_id = DISPID_UNKNOWN;   // Response.Write
   const std::vector<String>* literals = nullptr;
+  std::string_view program;           // the page's program, whose lines name what an error was about
   std::unordered_set<BoundObject*> bound;  // objects handed to the script; released when the page ends
 };
 

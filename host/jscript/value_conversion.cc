@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "host/jscript/object_proxy.h"
@@ -26,6 +25,9 @@ namespace {
 constexpr const char* kByRefKey = "tavrelle.ByRef";
 constexpr const char* kDateKey = "tavrelle.Date";
 
+// 1 January 1970 on the automation date's line of milliseconds (day zero is 30 December 1899).
+constexpr std::int64_t kUnixEpochMs = 25569LL * 86'400'000LL;
+
 // Source of the holder of by-reference arguments.
 constexpr const char* kByRefSource =
     "(function () {\n"
@@ -37,47 +39,6 @@ constexpr const char* kByRefSource =
     "  ByRef.prototype.toString = function () { return String(this.value); };\n"
     "  return ByRef;\n"
     "})()";
-
-// 1 January 1970 on the automation date's line of milliseconds (day zero is 30 December 1899).
-constexpr std::int64_t kUnixEpochMs = 25569LL * 86'400'000LL;
-
-constexpr const char* kDateToStringKey = "tavrelle.Date.toString";
-
-// Date.prototype.toString as classic JScript wrote dates: "Sat Jan 5 14:03:09 UTC+0100 2002" (the
-// day without a leading zero, the local time, its offset from UTC, the year last; "UTC" alone at
-// offset zero). Dates outside the years 100 to 9999 keep the engine's form.
-duk_ret_t date_to_string(duk_context* ctx) {
-  duk_push_this(ctx);
-  if (!is_instance(ctx, -1, heap_state(ctx).date)) return DUK_RET_TYPE_ERROR;
-  const double t = duk_to_number(ctx, -1);
-  if (std::isnan(t)) {
-    duk_push_string(ctx, "NaN");
-    return 1;
-  }
-  const int offset = tavrelle_script_local_offset(t);
-  const double date = date_from_linear_milliseconds(static_cast<std::int64_t>(t) + std::int64_t{offset} * 1000 + kUnixEpochMs);
-  const std::optional<DateTimeParts> p = is_valid_date(date) ? parts_from_date(date, TimeResolution::Second) : std::nullopt;
-  if (!p) {
-    duk_push_heap_stash(ctx);
-    duk_get_prop_string(ctx, -1, kDateToStringKey);
-    duk_push_this(ctx);
-    duk_call_method(ctx, 0);
-    return 1;
-  }
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char zone[16] = "UTC";
-  if (offset != 0) {
-    const int minutes = (offset < 0 ? -offset : offset) / 60;
-    std::snprintf(zone, sizeof zone, "UTC%c%02d%02d", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %s %d %02d:%02d:%02d %s %d", kDays[day_of_week(date)], kMonths[p->month - 1],
-                p->day, p->hour, p->minute, p->second, zone, p->year);
-  duk_push_string(ctx, text);
-  return 1;
-}
 
 }  // namespace
 
@@ -146,13 +107,6 @@ void install_value_conversion(duk_context* ctx, duk_idx_t stash, HeapState& stat
   stash = duk_normalize_index(ctx, stash);
   duk_get_global_string(ctx, "Date");
   state.date = duk_get_heapptr(ctx, -1);
-  duk_get_prop_string(ctx, -1, "prototype");
-  duk_get_prop_string(ctx, -1, "toString");
-  duk_put_prop_string(ctx, stash, kDateToStringKey);
-  duk_push_string(ctx, "toString");
-  duk_push_c_function(ctx, date_to_string, 0);
-  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE);
-  duk_pop(ctx);
   duk_put_prop_string(ctx, stash, kDateKey);
 
   duk_eval_string(ctx, kByRefSource);

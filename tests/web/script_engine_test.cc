@@ -475,8 +475,8 @@ TEST_F(ScriptEngineTest, CaughtScriptErrorsCarryNumberAndDescriptionAsAutomation
                     "  (e.description === e.message)); } %>"),
             u"true|true");
   // The page's own errors keep what the page gave them.
-  EXPECT_EQ(written("<% try { throw new Error('mine'); } catch (e) { Response.Write(typeof e.number + '|' + e.message); } %>"),
-            u"undefined|mine");
+  EXPECT_EQ(written("<% try { throw new Error('mine'); } catch (e) { Response.Write(e.number + '|' + e.message); } %>"),
+            u"0|mine");
 }
 
 TEST_F(ScriptEngineTest, AnUncaughtErrorEndsThePageWithItsNumberSourceDescriptionPageAndLine) {
@@ -484,7 +484,8 @@ TEST_F(ScriptEngineTest, AnUncaughtErrorEndsThePageWithItsNumberSourceDescriptio
   const FailureCase cases[] = {
       {"automation error", "text\n<% probe.Fail(); %>", hresult(0x80040001), u"Fail", "it failed", "/p.asp", 2},
       {"undefined name", "\n\n<% missing(); %>", kUndefinedName, u"JScript runtime error", "missing", "/p.asp", 3},
-      {"syntax error", "<%\nvar = 1;\n%>", kSyntaxError, u"JScript compilation error", "SyntaxError", "/p.asp", 2},
+      {"syntax error", "<%\nvar = 1;\n%>", hresult(0x800A03F2), u"JScript compilation error", "Expected identifier",
+       "/p.asp", 2},
       {"thrown text", "<% throw 'plain'; %>", kUncaughtException, u"JScript runtime error", "plain", "/p.asp", 1},
       {"in an include", "<!-- #include file=\"lib.inc\" -->\n<% helper(); %>", hresult(0x80040001), u"Fail",
        "it failed", "/lib.inc", 3},
@@ -566,7 +567,7 @@ TEST_F(ScriptEngineTest, AThrownValueIsReadWithoutRunningItsGettersOrProxy) {
       // Plain fields are still read, through the prototypes too.
       {"<% throw {number: 0x800A000D - 0x100000000, description: 'Type mismatch'}; %>", hresult(0x800A000D),
        u"Type mismatch"},
-      {"<% throw new RangeError('far'); %>", kUncaughtException, u"RangeError: far"},
+      {"<% throw new RangeError('far'); %>", kUncaughtException, u"far"},
   };
   for (const Case& c : cases) {
     const Outcome out = run(c.page, {}, 60s);

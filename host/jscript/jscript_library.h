@@ -1,0 +1,25 @@
+#pragma once
+// JScript's own library where the engine's differs: what classic JScript pages call and expect. One
+// file per topic; each part is installed once per heap, before the built-ins' digest is taken, so
+// pages pay nothing for it.
+#include "duktape.h"
+
+namespace tavrelle::jscript {
+
+// All of the parts below.
+void install_jscript_library(duk_context* ctx);
+
+// error_objects.cc: new Error(number, description), `description` on every error, "[object Error]".
+void install_error_objects(duk_context* ctx);
+// engine_version.cc: ScriptEngine(), ScriptEngineMajorVersion() and the other version functions.
+void install_engine_version(duk_context* ctx);
+// string_methods.cc: the HTML methods of strings (anchor, bold, link...) and substr.
+void install_string_methods(duk_context* ctx);
+// date_methods.cc: getYear, and Dates' texts.
+void install_date_methods(duk_context* ctx);
+
+// Helpers shared by the parts: `fn` (taking `args`, DUK_VARARGS for any) as the method `name` of
+// the object at `obj`, with `magic`, not enumerable as built-in methods are.
+void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t args, int magic = 0);
+
+}  // namespace tavrelle::jscript

@@ -1,0 +1,184 @@
+// JScript's own library as classic pages use it: Error(number, description) and the numbers and
+// texts of the engine's errors, the version functions, getYear and the texts of dates, the HTML
+// methods of strings and substr. Each table row is one page expression and what it must give.
+#include <gtest/gtest.h>
+
+#include "host/jscript/jscript_engine.h"
+#include "host/objects/in_memory_page.h"
+#include "platform/services/server_locale.h"
+#include "platform/text/unicode.h"
+#include "test_site.h"
+
+namespace tavrelle::jscript {
+namespace {
+
+struct Outcome {
+  String written;
+  std::optional<ScriptFailure> failure;
+};
+
+struct JScriptLibraryTest : ::testing::Test {
+  testing_support::TestSite site;
+
+  // Runs `text` as a JScript page (the directive shares its first line, so lines keep their numbers).
+  Outcome run(std::string_view text) {
+    const auto file = site.write("p.asp", "<%@ LANGUAGE=\"JScript\" %>" + std::string(text));
+    std::shared_ptr<const CompiledPage> compiled;
+    try {
+      compiled = std::make_shared<CompiledPage>(compile_page({site.root(), file, "/p.asp"}, testing_support::page_languages()));
+    } catch (const pages::PageSyntaxError& e) {
+      ADD_FAILURE() << e.what();
+      return {};
+    }
+    host::InMemoryPage page({}, {site.root().string(), {}});
+    PageScope scope;
+    scope.objects = {{"Response", page.response()}, {"Request", page.request()}, {"Server", page.server()}};
+    scope.response = page.response();
+    scope.ended = [&page] { return page.response_state().ended; };
+    Outcome out;
+    out.failure = JScriptEngine::of_this_thread().run(compiled, scope, pages::PageLimits{});
+    page.end_page();
+    out.written = page.written();
+    return out;
+  }
+
+  // What the page writes of `expression` as a script string (String(...), so numbers and Booleans
+  // read the script's way).
+  std::string value_of(const std::string& expression) {
+    const Outcome out = run("<%= String(" + expression + ") %>");
+    if (out.failure) return "failed: " + utf8(out.failure->description);
+    return utf8(out.written);
+  }
+};
+
+struct ExpressionCase {
+  const char* expression;
+  const char* want;
+};
+
+void expect_values(JScriptLibraryTest& t, std::initializer_list<ExpressionCase> cases) {
+  for (const ExpressionCase& c : cases) EXPECT_EQ(t.value_of(c.expression), c.want) << c.expression;
+}
+
+TEST_F(JScriptLibraryTest, ErrorTakesANumberAndADescription) {
+  expect_values(*this, {
+                           {"[new Error(42, 'custom')].map(function (e) { return e.number + '|' + e.description + '|' + e.message; })",
+                            "42|custom|custom"},
+                           {"[new Error()].map(function (e) { return e.number + '|' + e.description + '|' + e.message; })",
+                            "0||"},
+                           {"new Error(7).number + '|' + new Error(7).description", "7|"},
+                           // A lone text is the description, as the standard constructor reads it.
+                           {"new Error('mine').number + '|' + new Error('mine').description", "0|mine"},
+                           {"Error(3, 'called').description", "called"},
+                           {"new Error(1, 'x') instanceof Error", "true"},
+                           {"new TypeError('t').description", "t"},
+                           {"new Error(1, 'x')", "[object Error]"},
+                           {"new RangeError('r')", "[object Error]"},
+                       });
+}
+
+TEST_F(JScriptLibraryTest, RunTimeErrorsHaveJScriptsNumbersAndTexts) {
+  struct Case {
+    const char* statement;
+    std::uint32_t number;
+    const char* description;
+  } cases[] = {
+      {"var o = null; var v = o.x;", 0x800A138F, "'o' is null or not an object"},
+      {"var p = {a: null}; p.a.b = 1;", 0x800A138F, "'p.a' is null or not an object"},
+      {"var d = {find: function () { return null; }}; d.find('q').value;", 0x800A138F,
+       "'d.find(...)' is null or not an object"},
+      {"var u; u[0];", 0x800A138F, "'u' is null or not an object"},
+      {"var f; f();", 0x800A138A, "Object expected"},
+      {"var n = 1; n();", 0x800A138A, "Function expected"},
+      {"var o = {}; o.missing();", 0x800A01B6, "Object doesn't support this property or method"},
+      {"undefinedThing();", 0x800A1391, "'undefinedThing' is undefined"},
+      {"var a = []; a.length = -1;", 0x800A13A5, "Array length must be a finite positive integer"},
+      {"throw new Error(42, 'custom');", 42, "custom"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8(run(std::string("<% try { ") + c.statement +
+                       " } catch (e) { Response.Write((e.number >>> 0) + '|' + e.description + '|' + "
+                       "(e.message === e.description)); } %>")
+                       .written),
+              std::to_string(c.number) + "|" + c.description + "|true")
+        << c.statement;
+    const Outcome uncaught = run(std::string("<%\n") + c.statement + "\n%>");
+    ASSERT_TRUE(uncaught.failure) << c.statement;
+    EXPECT_EQ(uncaught.failure->number, hresult(c.number)) << c.statement;
+    EXPECT_EQ(utf8(uncaught.failure->description), c.description) << c.statement;
+    EXPECT_EQ(uncaught.failure->source, u"JScript runtime error") << c.statement;
+    EXPECT_EQ(uncaught.failure->where.line, 2) << c.statement;
+  }
+}
+
+TEST_F(JScriptLibraryTest, CompileErrorsHaveJScriptsNumbersAndTexts) {
+  struct Case {
+    const char* code;
+    std::uint32_t number;
+    const char* description;
+  } cases[] = {
+      {"var x = 1 var y = 2;", 0x800A03EC, "Expected ';'"},
+      {"var s = \"abc;", 0x800A03F7, "Unterminated string constant"},
+      {"return 1;", 0x800A03FA, "'return' statement outside of function"},
+      {"var = 2;", 0x800A03F2, "Expected identifier"},
+      {"var a = #;", 0x800A03F6, "Invalid character"},
+      {"/* open", 0x800A03F8, "Unterminated comment"},
+      {"if (1 { }", 0x800A03EA, "Syntax error"},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = run(std::string("<%\n\n") + c.code + "\n%>");
+    ASSERT_TRUE(out.failure) << c.code;
+    EXPECT_EQ(out.failure->number, hresult(c.number)) << c.code;
+    EXPECT_EQ(utf8(out.failure->description), c.description) << c.code;
+    EXPECT_EQ(out.failure->source, u"JScript compilation error") << c.code;
+    EXPECT_EQ(out.failure->where.line, 3) << c.code;
+  }
+}
+
+TEST_F(JScriptLibraryTest, VersionFunctionsNameJScript58) {
+  expect_values(*this, {{"ScriptEngine()", "JScript"},
+                        {"ScriptEngineMajorVersion() + '.' + ScriptEngineMinorVersion()", "5.8"},
+                        {"typeof ScriptEngineBuildVersion()", "number"}});
+}
+
+TEST_F(JScriptLibraryTest, DatesReadAsClassicJScriptWroteThem) {
+  ScopedLocale pin(Locale::built_in_en_us());
+  // The local texts name the script's zone; UTC dates are built from Date.UTC so that they do not.
+  expect_values(*this, {
+                           {"new Date(2002, 0, 5, 19, 3, 9).getYear()", "2002"},
+                           {"new Date(1999, 11, 31).getYear()", "99"},
+                           {"new Date(1900, 0, 1).getYear()", "0"},
+                           {"new Date(1899, 11, 31).getYear()", "1899"},
+                           {"new Date(NaN).getYear()", "NaN"},
+                           {"new Date(Date.UTC(2002, 0, 5, 19, 3, 9)).toUTCString()", "Sat, 5 Jan 2002 19:03:09 UTC"},
+                           {"new Date(Date.UTC(2002, 0, 5, 19, 3, 9)).toGMTString()", "Sat, 5 Jan 2002 19:03:09 UTC"},
+                           {"new Date(Date.UTC(2002, 11, 25)).toUTCString()", "Wed, 25 Dec 2002 00:00:00 UTC"},
+                           {"new Date(2002, 0, 5, 19, 3, 9).toDateString()", "Sat Jan 5 2002"},
+                           {"new Date(2002, 0, 5, 19, 3, 9).toTimeString().slice(0, 12)", "19:03:09 UTC"},
+                           {"new Date(2002, 0, 5, 19, 3, 9).toLocaleString()", "Saturday, January 5, 2002 7:03:09 PM"},
+                           {"new Date(2002, 0, 5, 19, 3, 9).toLocaleDateString()", "Saturday, January 5, 2002"},
+                           {"new Date(2002, 0, 5, 9, 3, 9).toLocaleTimeString()", "9:03:09 AM"},
+                           {"new Date(NaN).toUTCString() + ' ' + new Date(NaN).toLocaleString()", "NaN NaN"},
+                       });
+}
+
+TEST_F(JScriptLibraryTest, StringsHaveTheHtmlMethodsAndSubstrReadsANegativeStartAsZero) {
+  expect_values(*this, {
+                           {"'x'.anchor('top')", "<A NAME=\"top\">x</A>"},
+                           {"'x'.big() + 'x'.blink() + 'x'.bold()", "<BIG>x</BIG><BLINK>x</BLINK><B>x</B>"},
+                           {"'x'.fixed() + 'x'.italics() + 'x'.small()", "<TT>x</TT><I>x</I><SMALL>x</SMALL>"},
+                           {"'x'.strike() + 'x'.sub() + 'x'.sup()", "<STRIKE>x</STRIKE><SUB>x</SUB><SUP>x</SUP>"},
+                           {"'x'.fontcolor('red') + 'x'.fontsize(7)", "<FONT COLOR=\"red\">x</FONT><FONT SIZE=\"7\">x</FONT>"},
+                           {"'home'.link('/a?b=\"c\"')", "<A HREF=\"/a?b=\"c\"\">home</A>"},
+                           {"(5).toString().bold()", "<B>5</B>"},
+                           {"'abcdef'.substr(2, 3)", "cde"},
+                           {"'abcdef'.substr(-2)", "abcdef"},
+                           {"'abcdef'.substr(-2, 3)", "abc"},
+                           {"'abcdef'.substr(4)", "ef"},
+                           {"'abcdef'.substr(1, -1) + '|' + 'abcdef'.substr(9) + '|'", "||"},
+                           {"'abcdef'.substr(1.7, 2.9)", "bc"},
+                       });
+}
+
+}  // namespace
+}  // namespace tavrelle::jscript
