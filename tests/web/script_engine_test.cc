@@ -616,6 +616,44 @@ TEST_F(ScriptEngineTest, APageLeavesNoNamesForTheNextOne) {
             u"undefined,undefined,undefined,function,function,undefined,undefined");
 }
 
+// A page's names live on its global object, whose own plain properties are read and written in
+// place: that must mean what the property machinery means, for accessors, read-only and deletable
+// bindings, `with` objects and the global seen as `this`.
+TEST_F(ScriptEngineTest, PageNamesOnTheGlobalObjectBehaveAsItsProperties) {
+  struct Case {
+    const char* statements;
+    const char* value;  // written as text after the statements ran
+    const char* written;
+  } cases[] = {
+      {"var a = 1; a = a + 1;", "[a, this.a]", "2,2"},
+      {"this.b = 5; b++;", "[b, globalThis.b]", "6,6"},
+      {"implicit = 1; implicit += 1;", "implicit", "2"},
+      {"Object.defineProperty(this, 'k', {value: 1, writable: false}); k = 2;", "k", "1"},
+      {"var n = 0; Object.defineProperty(this, 'g', {get: function () { return ++n; }}); g; g;", "g", "3"},
+      {"var log = ''; Object.defineProperty(this, 's', {set: function (v) { log += v; }}); s = 'a'; s = 'b';", "log",
+       "ab"},
+      {"var v = 1; w = 1; var deleted = [delete v, delete w];", "deleted.concat(typeof v, typeof w)",
+       "false,true,number,undefined"},
+      {"var o = {x: 1, f: function () { return this === o; }}, x = 'outer', r; with (o) { x = 2; r = f(); }",
+       "[r, o.x, x]", "true,2,outer"},
+      {"var list = [1, 2, 3]; with (list) { length = 1; }", "list.length", "1"},
+      {"function who() { return this === globalThis; }", "who()", "true"},
+      {"var t = 'page'; var inner = (function () { var t = 'inner'; return t; })();", "[inner, t]", "inner,page"},
+      {"Object.defineProperty(this, 'c', {value: 1, writable: true}); c = 4;", "[c, delete c]", "4,false"},
+      {"var frozen = 1; Object.freeze(this); frozen = 2;", "frozen", "1"},
+      // Built-ins are found on the global's prototype: assigning one makes the page's own binding,
+      // deleting one deletes nothing.
+      {"var before = typeof parseInt; parseInt = 1;",
+       "[before, typeof parseInt, typeof Object.getPrototypeOf(this).parseInt]", "function,number,function"},
+      {"var deleted = delete JSON;", "[deleted, typeof JSON]", "true,object"},
+      {"Object.prototype.inherited = 'proto'; var read = inherited; inherited = 'own';",
+       "[read, inherited, Object.prototype.inherited]", "proto,own,proto"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
+        << c.statements;
+}
+
 // What a page leaves behind that reference counting cannot free (each function it declares and its
 // prototype refer to each other) does not pile up in the worker's heap from request to request.
 TEST_F(ScriptEngineTest, CyclesLeftByPagesAreCollectedAsRequestsGoOn) {
