@@ -14,6 +14,7 @@
 #include "host/vbscript/class_instance.h"
 #include "host/vbscript/err_object.h"
 #include "host/vbscript/errors.h"
+#include "host/vbscript/global_slots.h"
 #include "host/vbscript/interpreter_link.h"
 #include "host/vbscript/whole_numbers.h"
 #include "host/vbscript/library/regexp.h"
@@ -56,7 +57,7 @@ class Interpreter {
     link_ = std::make_shared<RunLink>();
     link_->run = this;
     err_ = ComPtr<ErrObject>::adopt(new ErrObject);
-    globals_.resize(program.globals.size());
+    globals_.grow(program.globals.size());
     for (std::size_t i = 0; i < program.globals.size(); ++i) {
       if (program.globals[static_cast<std::int32_t>(i)].host_object)
         globals_[i] = Variant::object(host.host_object(host_index_++));
@@ -161,7 +162,7 @@ class Interpreter {
       bytes += host::bytes_held(v);
       visited += 1 + (v.is_array() && !v.is_ref() ? v.as_array().size() : 0);
     };
-    for (const Variant& v : globals_) add(v);
+    for (std::size_t i = 0; i < globals_.size(); ++i) add(globals_[i]);
     for (const Frame* f : frames_)
       if (f->proc) {
         Variant* own = f->added ? f->added->own_slots : f->slots;
@@ -344,11 +345,7 @@ class Interpreter {
       tick();
       counter = storage_of(*s.target);
       if (counter && !counter->is_object()) {
-        if (std::optional<Variant> next = whole_arithmetic(Op::Add, *counter, step)) {
-          *counter = std::move(*next);
-        } else {
-          *counter = add_values(*counter, step);
-        }
+        if (!step_in_place(*counter, step)) *counter = add_values(*counter, step);
       } else {
         assign(*s.target, add_values(value_of(eval(*s.target)), step), false);
       }
@@ -441,7 +438,7 @@ class Interpreter {
 
   // --- expressions ------------------------------------------------------------------------------
   Variant& global_slot(std::int32_t slot) {
-    if (static_cast<std::size_t>(slot) >= globals_.size()) globals_.resize(table_->size());
+    if (static_cast<std::size_t>(slot) >= globals_.size()) globals_.grow(table_->size());
     return globals_[static_cast<std::size_t>(slot)];
   }
   const GlobalEntry& global_entry(std::int32_t slot) const { return (*table_)[slot]; }
@@ -507,9 +504,13 @@ class Interpreter {
       return Variant::boolean(same_object(a.as_object(), b.as_object()));
     }
     if (e.op == Op::Concat) return concatenation(e);
-    const Variant a = value_of(eval(*e.left));
-    const Variant b = value_of(eval(*e.right));
-    if (std::optional<Variant> r = whole_arithmetic(e.op, a, b)) return std::move(*r);
+    // The left operand is read in place only when the right one cannot change it before the
+    // operator takes both.
+    const Operand left = plain_value(*e.right) ? operand(*e.left) : evaluated(*e.left);
+    const Operand right = operand(*e.right);
+    const Variant& a = left.value();
+    const Variant& b = right.value();
+    if (Variant r = whole_arithmetic(e.op, a, b); !r.is_empty()) return r;
     switch (e.op) {
       case Op::Add: {
         Variant r = add_values(a, b);
@@ -568,6 +569,41 @@ class Interpreter {
     }
     if (all_null) return Variant::null();
     return Variant::string(std::move(text));
+  }
+
+  // The value of an operand: read in place when it is a literal, a constant or a variable holding no
+  // object (evaluating those has no effect), else evaluated.
+  struct Operand {
+    const Variant* in_place;
+    Variant held;
+    const Variant& value() const { return in_place ? *in_place : held; }
+  };
+  Operand operand(const Expr& e) {
+    if (const Variant* v = plain_value(e)) return Operand{v, Variant()};
+    return evaluated(e);
+  }
+  Operand evaluated(const Expr& e) {
+    Operand out{nullptr, eval(e)};
+    if (out.held.is_object()) out.held = value_of(std::move(out.held));
+    return out;
+  }
+  const Variant* plain_value(const Expr& e) {
+    if (e.kind == ExprKind::Literal) return &e.value;
+    if (e.kind != ExprKind::Name) return nullptr;
+    const Variant* v = nullptr;
+    switch (e.res.scope) {
+      case Scope::Local: v = &frame_->slots[e.res.slot].target(); break;
+      case Scope::Global: {
+        const GlobalEntry& g = global_entry(e.res.slot);
+        if (g.proc || g.host_object) return nullptr;
+        v = &global_slot(e.res.slot).target();
+        break;
+      }
+      case Scope::Field: v = &frame_->me->fields()[static_cast<std::size_t>(e.res.slot)].target(); break;
+      case Scope::Constant: return e.res.constant;
+      default: return nullptr;
+    }
+    return v->is_object() ? nullptr : v;
   }
 
   static bool same_object(IDispatch* a, IDispatch* b) {
@@ -835,19 +871,20 @@ class Interpreter {
       return invoke_class_member(*inst, id - 1, flags, args);
     }
     ComPtr<IDispatch> hold(obj);
-    Variant out;
     try {
-      out = tavrelle::invoke(obj, id, flags, args);
+      Variant out = tavrelle::invoke(obj, id, flags, args);
+      host_.check_limits();
+      return out;
     } catch (const AutomationError& e) {
       // `rs.Fields("x")`: a member without parameters, given arguments, passes them to the default
       // member of the object it gives.
       if (args.empty() || (flags & (kPropertyPut | kPropertyPutRef)) || e.number() != DISP_E_BADPARAMCOUNT) throw;
       Variant holder = tavrelle::invoke(obj, id, kPropertyGet | kMethod, {});
       if (!holder.is_object() || !holder.as_object()) throw;
-      out = invoke_object(holder.as_object(), DISPID_VALUE, flags, args);
+      Variant out = invoke_object(holder.as_object(), DISPID_VALUE, flags, args);
+      host_.check_limits();
+      return out;
     }
-    host_.check_limits();
-    return out;
   }
 
   // `target(index) = value` on member `id` of `obj`. When the member takes no index, the value goes
@@ -939,7 +976,7 @@ class Interpreter {
     } catch (const SyntaxError& e) {
       raise_error(e.code);
     }
-    globals_.resize(table_->size());
+    globals_.grow(table_->size());
     Fragment& f = *fragment;
     fragments_.push_back(std::move(fragment));
     // Inside a procedure the fragment runs on a view of the frame: its slots refer to the procedure's
@@ -1072,7 +1109,7 @@ class Interpreter {
   void assign(const Expr& target, Variant value, bool is_set) {
     if (is_set) {
       if (!value.is_object()) raise_error(kObjectRequired);
-    } else {
+    } else if (value.is_object()) {
       value = value_of(std::move(value));
     }
     switch (target.kind) {
@@ -1166,7 +1203,7 @@ class Interpreter {
   const RunLimits& limits_;
   const GlobalTable* table_;
   std::unique_ptr<GlobalTable> own_table_;  // once Execute or ExecuteGlobal added names
-  std::deque<Variant> globals_;
+  GlobalSlots globals_;
   std::vector<std::unique_ptr<Fragment>> fragments_;
   std::vector<ComPtr<IDispatch>> keep_alive_;
   std::shared_ptr<RunLink> link_;

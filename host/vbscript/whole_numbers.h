@@ -33,16 +33,32 @@ inline Variant whole_number(std::int64_t value, bool is_long) {
   return Variant::r8(static_cast<double>(value));  // rounds as the product of two doubles would
 }
 
-// `a op b` for +, - and *; empty for other operators and operand types.
-inline std::optional<Variant> whole_arithmetic(Op op, const Variant& a, const Variant& b) {
+// `a op b` for +, - and *; Empty (which none of them gives) for other operators and operand types.
+inline Variant whole_arithmetic(Op op, const Variant& a, const Variant& b) {
   const std::optional<WholePair> p = whole_pair(a, b);
-  if (!p) return std::nullopt;
+  if (!p) return Variant();
   switch (op) {
     case Op::Add: return whole_number(p->a + p->b, p->is_long);
     case Op::Sub: return whole_number(p->a - p->b, p->is_long);
     case Op::Mul: return whole_number(p->a * p->b, p->is_long);  // |a * b| <= 2^62
-    default: return std::nullopt;
+    default: return Variant();
   }
+}
+
+// Adds `step` to a counter in place when both are whole numbers and the sum keeps the counter's
+// type; false (the counter untouched) otherwise.
+inline bool step_in_place(Variant& counter, const Variant& step) {
+  const std::optional<WholePair> p = whole_pair(counter, step);
+  if (!p) return false;
+  const std::int64_t sum = p->a + p->b;
+  if (counter.type() == VarType::I2) {
+    if (p->is_long || sum < -32768 || sum > 32767) return false;
+    *counter.i2_storage() = static_cast<std::int16_t>(sum);
+    return true;
+  }
+  if (sum < -2147483648LL || sum > 2147483647LL) return false;
+  *counter.i4_storage() = static_cast<std::int32_t>(sum);
+  return true;
 }
 
 }  // namespace tavrelle::vbscript

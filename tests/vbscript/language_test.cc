@@ -174,6 +174,30 @@ TEST(VbscriptLanguage, EvalExecuteAndGetRef) {
   });
 }
 
+// What the run keeps between statements (the page's variables in slots, the member id a call site saw
+// last) must not outlive what it stands for.
+TEST(VbscriptLanguage, WhatARunKeepsFollowsThePage) {
+  expect_output({
+      {"a ByRef page variable stays itself while ExecuteGlobal adds hundreds more",
+       "Sub Grow(x)\nDim k, code\nFor k = 1 To 300 : code = code & \"Dim g\" & k & \" : g\" & k & \" = \" & k & vbCrLf : Next\n"
+       "ExecuteGlobal code\nx = x + 300\nEnd Sub\nDim v : v = 1\nGrow v\nResponse.Write v & \" \" & g150 & \" \" & g300",
+       "301 150 300"},
+      {"a For counter over a page variable while ExecuteGlobal adds more",
+       "For i = 1 To 3 : ExecuteGlobal \"Dim a\" & i & \"x, b\" & i & \"x, c\" & i & \"x\" : s = s & i : Next\nResponse.Write s & i",
+       "1234"},
+      {"one call site sees objects of different types",
+       "Class K\nPublic Count\nEnd Class\nFunction C(o)\nC = o.Count\nEnd Function\n"
+       "Set d = CreateObject(\"Scripting.Dictionary\") : d.Add \"a\", 1 : d.Add \"b\", 2\n"
+       "Set m = New RegExp : m.Pattern = \"a\" : m.Global = True : Set ms = m.Execute(\"aaa\")\n"
+       "Set kk = New K : kk.Count = 7\nResponse.Write C(d) & C(ms) & C(kk) & C(d) & C(ms)",
+       "23723"},
+      {"a member missing on the second type at the same call site",
+       "Function F(o)\nOn Error Resume Next\nF = o.Count\nIf Err.Number <> 0 Then F = \"none\"\nEnd Function\n"
+       "Set d = CreateObject(\"Scripting.Dictionary\")\nSet m = New RegExp\nResponse.Write F(d) & F(m) & F(d)",
+       "0none0"},
+  });
+}
+
 }  // namespace
 }  // namespace tavrelle::vbscript
 
