@@ -13,6 +13,7 @@
 
 #include "duktape.h"
 #include "host/jscript/activex_object.h"
+#include "host/jscript/conditional_compilation.h"
 #include "host/jscript/error_texts.h"
 #include "host/jscript/jscript_library.h"
 #include "host/jscript/object_proxy.h"
@@ -362,7 +363,8 @@ void make_program(duk_context* ctx, RunCall& call) {
   duk_get_prop_string(ctx, -1, kProgramsKey);
   if (call.must_compile) {
     call.compiling = true;
-    duk_push_lstring(ctx, call.page->script.data(), call.page->script.size());
+    const std::string source = apply_conditional_compilation(call.page->script);
+    duk_push_lstring(ctx, source.data(), source.size());
     duk_push_string(ctx, call.page->files.empty() ? "page" : call.page->files[0].c_str());
     duk_compile(ctx, 0);
     call.compiling = false;

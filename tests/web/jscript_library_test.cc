@@ -1,6 +1,6 @@
 // JScript's own library as classic pages use it: Error(number, description) and the numbers and
 // texts of the engine's errors, the version functions, getYear and the texts of dates, the HTML
-// methods of strings and substr. Each table row is one page expression and what it must give.
+// methods of strings and substr, conditional compilation. Each table row is one page expression and what it must give.
 #include <gtest/gtest.h>
 
 #include "host/jscript/jscript_engine.h"
@@ -178,6 +178,39 @@ TEST_F(JScriptLibraryTest, StringsHaveTheHtmlMethodsAndSubstrReadsANegativeStart
                            {"'abcdef'.substr(1, -1) + '|' + 'abcdef'.substr(9) + '|'", "||"},
                            {"'abcdef'.substr(1.7, 2.9)", "bc"},
                        });
+}
+
+TEST_F(JScriptLibraryTest, ConditionalCompilationRunsTheCodeMeantForJScript) {
+  struct Case {
+    const char* code;
+    const char* want;
+  } cases[] = {
+      // The classic test for JScript: the code in the comment runs, the other branch does not.
+      {"/*@cc_on @if (@_jscript) w('jscript'); @else @*/ w('other'); /*@end @*/", "jscript"},
+      {"/*@cc_on w(@_jscript_version + ' ' + typeof @_jscript_build); @*/", "5.8 number"},
+      {"/*@cc_on @if (@_jscript_version >= 5.5 && @_win32) w('new'); @elif (@_jscript) w('old'); @end @*/", "new"},
+      {"/*@cc_on @if (@_jscript_version < 5) w('a'); @elif (@_jscript_version == 5.8) w('b'); @else w('c'); @end @*/",
+       "b"},
+      {"/*@cc_on @if (@_mac || @_win16) w('a'); @else w('b'); @end @*/ w(isNaN(/*@ @_mac + @*/ 0));", "btrue"},
+      // @set defines a variable; an undefined one is NaN; nested branches follow the outer one.
+      {"/*@cc_on @set @level = 2 * 3 @*/ /*@if (@level == 6) @*/ w('six'); /*@end @*/ w(String(/*@ @nothing + @*/ 0));",
+       "sixNaN"},
+      {"/*@cc_on @if (false) @if (true) w('inner'); @end w('x'); @else w('y'); @end @*/", "y"},
+      // Line comments carry code too once it is on; text in strings is left alone.
+      {"/*@cc_on @*/\n//@if (@_jscript)\nw('line');\n//@end\nw('/*@ not code @*/');", "line/*@ not code @*/"},
+      // Without @cc_on the comments are comments.
+      {"/*@ w('hidden'); @*/ w('plain');", "plain"},
+      {"w('before'); @cc_on w(@_win32);", "beforetrue"},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = run(std::string("<% function w(x) { Response.Write(String(x)); }\n") + c.code + " %>");
+    EXPECT_FALSE(out.failure) << c.code << ": " << (out.failure ? utf8(out.failure->description) : "");
+    EXPECT_EQ(utf8(out.written), c.want) << c.code;
+  }
+  // Lines keep their numbers: an error after a dropped branch is reported on its own line.
+  const Outcome out = run("<%\n/*@cc_on\n@if (@_jscript)\n@else\nx = 1;\n@end\n@*/\nnull.y;\n%>");
+  ASSERT_TRUE(out.failure);
+  EXPECT_EQ(out.failure->where.line, 8);
 }
 
 }  // namespace
