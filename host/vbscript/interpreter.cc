@@ -41,6 +41,23 @@ struct FrameAdditions {
   Variant* own_slots = nullptr;
 };
 
+// A procedure's parameters and locals: on the stack for most procedures. They go last to first, as
+// an array's elements do, so that the locals' Class_Terminate run in the same order.
+class FrameSlots {
+ public:
+  explicit FrameSlots(std::size_t size) : slots_(size) {}
+  ~FrameSlots() {
+    while (!slots_.empty()) slots_.pop_back();
+  }
+  FrameSlots(const FrameSlots&) = delete;
+  FrameSlots& operator=(const FrameSlots&) = delete;
+  Variant* data() { return slots_.data(); }
+  Variant& operator[](std::size_t i) { return slots_[i]; }
+
+ private:
+  boost::container::small_vector<Variant, 8> slots_;
+};
+
 struct Frame {
   const Procedure* proc = nullptr;  // null at page level
   Variant* slots = nullptr;
@@ -589,21 +606,21 @@ class Interpreter {
   }
   const Variant* plain_value(const Expr& e) {
     if (e.kind == ExprKind::Literal) return &e.value;
+    if (e.kind == ExprKind::Name && e.res.scope == Scope::Constant) return e.res.constant;
+    const Variant* v = variable_in_place(e);
+    return v && !v->is_object() ? v : nullptr;
+  }
+  // The value a variable's name stands for, where it is kept; null for any other expression.
+  const Variant* variable_in_place(const Expr& e) {
     if (e.kind != ExprKind::Name) return nullptr;
-    const Variant* v = nullptr;
     switch (e.res.scope) {
-      case Scope::Local: v = &frame_->slots[e.res.slot].target(); break;
-      case Scope::Global: {
-        const GlobalEntry& g = global_entry(e.res.slot);
-        if (g.proc || g.host_object) return nullptr;
-        v = &global_slot(e.res.slot).target();
-        break;
-      }
-      case Scope::Field: v = &frame_->me->fields()[static_cast<std::size_t>(e.res.slot)].target(); break;
-      case Scope::Constant: return e.res.constant;
+      case Scope::Local: return &frame_->slots[e.res.slot].target();
+      case Scope::Global:
+        if (global_entry(e.res.slot).proc) return nullptr;
+        return &global_slot(e.res.slot).target();
+      case Scope::Field: return &frame_->me->fields()[static_cast<std::size_t>(e.res.slot)].target();
       default: return nullptr;
     }
-    return v->is_object() ? nullptr : v;
   }
 
   static bool same_object(IDispatch* a, IDispatch* b) {
@@ -791,17 +808,22 @@ class Interpreter {
 
   // The object of a member expression: the value before the '.', or the With object.
   IDispatch* member_object(const Expr& member) {
+    // A variable is read where it is kept; anything else is evaluated into `holder`.
     Variant holder;
-    if (member.left) {
+    const Variant* place = nullptr;
+    if (!member.left) {
+      place = member.res.scope == Scope::Global ? &global_slot(member.res.slot) : &frame_->slots[member.res.slot];
+    } else if (!(place = variable_in_place(*member.left))) {
       holder = eval(*member.left);
-    } else {
-      holder = member.res.scope == Scope::Global ? global_slot(member.res.slot) : frame_->slots[member.res.slot];
+      place = &holder;
     }
-    if (!holder.is_object()) raise_error(kObjectRequired, error_text(kObjectRequired) + u": '" + member_name_of(member) + u"'");
-    if (!holder.as_object()) raise_error(kObjectVariableNotSet);
-    // The holder may be a temporary: keep the object alive until the call ends.
-    keep_alive_.push_back(holder.object_ref());
-    return holder.as_object();
+    const Variant& v = place->target();
+    if (!v.is_object()) raise_error(kObjectRequired, error_text(kObjectRequired) + u": '" + member_name_of(member) + u"'");
+    IDispatch* obj = v.as_object();
+    if (!obj) raise_error(kObjectVariableNotSet);
+    // The call may drop the variable or the temporary: keep the object alive until the call ends.
+    keep_alive_.emplace_back(obj);
+    return obj;
   }
 
   static String member_name_of(const Expr& member) {
@@ -1068,7 +1090,7 @@ class Interpreter {
                                 " procedure calls inside each other, and the page was stopped")};
     }
     tick();
-    std::unique_ptr<Variant[]> slots(new Variant[static_cast<std::size_t>(std::max(p.frame_size, 1))]);
+    FrameSlots slots(static_cast<std::size_t>(std::max(p.frame_size, 1)));
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (!p.params[i].by_val && args[i].is_ref()) {
         slots[i] = Variant::ref(args[i].target());
@@ -1078,7 +1100,7 @@ class Interpreter {
     }
     Frame frame;
     frame.proc = &p;
-    frame.slots = slots.get();
+    frame.slots = slots.data();
     frame.me = me;
     ComPtr<ClassInstance> hold_me(me);
     Frame* caller = frame_;
