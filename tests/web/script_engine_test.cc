@@ -282,6 +282,34 @@ TEST_F(ScriptEngineTest, CallsOfTheObjectItselfTakeNoTrapsFromThePage) {
             u"own,probe,undefined");
 }
 
+// A Proxy's trap is read from its handler's own properties where that is all a lookup can find; a
+// page's own Proxies keep traps that are inherited, accessors or added later.
+TEST_F(ScriptEngineTest, PageProxiesFindTheirTrapsWhereverTheHandlerHoldsThem) {
+  struct Case {
+    const char* statements;
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"var p = new Proxy({}, {get: function (t, k) { return 'own ' + k; }});", "p.x", "own x"},
+      {"var p = new Proxy({}, Object.create({get: function () { return 'inherited'; }}));", "p.x", "inherited"},
+      {"var h = {}; Object.defineProperty(h, 'get', {get: function () { return function () { return 'accessor'; }; }});"
+       "var p = new Proxy({}, h);",
+       "p.x", "accessor"},
+      {"var p = new Proxy({x: 'target'}, Object.create(null));", "p.x", "target"},
+      {"var base = {}, p = new Proxy({}, Object.create(base)); base.get = function () { return 'late'; };", "p.x",
+       "late"},
+      {"var t = {}, p = new Proxy(t, {has: function () { return true; }, set: function (t, k, v) { t[k] = v + '!'; return true; }});"
+       "p.y = 'set';",
+       "['z' in p, t.y]", "true,set!"},
+      {"var f = function () { return 'target'; };", "[new Proxy(f, {apply: function () { return 'apply'; }})(), "
+       "new Proxy(f, {})(), typeof new (new Proxy(f, {construct: function () { return {c: 1}; }}))().c]",
+       "apply,target,number"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
+        << c.statements;
+}
+
 TEST_F(ScriptEngineTest, PropertiesMethodsAndNamesAreToldApartByTheTypeDescription) {
   EXPECT_EQ(written("<%= probe.Name %>,<% probe.Name = 'renamed' %><%= probe.Name %>,<%= typeof probe.Echo %>,"
                     "<%= 'Name' in probe %>,<%= 'Nope' in probe %>,<%= probe.Self === probe %>,"
