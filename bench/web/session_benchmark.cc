@@ -2,6 +2,8 @@
 // and with Redis (a redis-server this program starts on loopback), beside the same page work on
 // local variables without Session, in one run. Each benchmark thread is one browser: its requests
 // carry the cookie of its own session. Measured without HTTP, as the page runner serves them.
+// Beside them, the cost of a session's start: an empty page asked without a cookie, as every first
+// request of a browser (and every request of a client that keeps no cookies) is.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -42,13 +44,14 @@ const std::shared_ptr<const ScriptLanguages>& languages() {
 
 struct Site {
   fs::path root;
-  std::shared_ptr<const CompiledPage> session_page, local_page;
+  std::shared_ptr<const CompiledPage> session_page, local_page, empty_page;
   Site() {
     root = fs::temp_directory_path() / ("tavrelle-session-bench-" + std::to_string(::getpid()));
     fs::create_directories(root);
     root = fs::canonical(root);
     session_page = page("session.asp", kSessionPage);
     local_page = page("local.asp", kLocalPage);
+    empty_page = page("empty.asp", "");
   }
   ~Site() { fs::remove_all(root); }
   std::shared_ptr<const CompiledPage> page(const std::string& name, const std::string& text) {
@@ -109,6 +112,22 @@ BENCHMARK(BM_ThreeValuesWithoutSession)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_ThreeSessionValuesInMemory(benchmark::State& state) { run(state, site().session_page, &memory_site()); }
 BENCHMARK(BM_ThreeSessionValuesInMemory)->Threads(1)->Threads(8)->UseRealTime();
+
+// Each request starts a session of its own: no cookie is kept.
+void BM_NewSessionOnEmptyPage(benchmark::State& state) {
+  const host::PageSettings settings{site().root.string(), {}};
+  SiteState& s = memory_site();
+  for (auto _ : state) {
+    PageOutcome out = run_page(site().empty_page, request_with(""), settings, {}, &s);
+    if (out.failure || out.headers.empty()) {
+      state.SkipWithError("the page did not start a session");
+      return;
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewSessionOnEmptyPage)->Threads(1)->Threads(8)->UseRealTime();
 
 void BM_ThreeSessionValuesInRedis(benchmark::State& state) {
   SiteState* s = redis_site();

@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -62,10 +63,15 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-std::string tag_of(std::string_view id, std::string_view key) {
+// The 16 digits of the tag of `id` at `out`.
+void put_tag(std::string_view id, std::string_view key, char* out) {
   std::uint64_t t = siphash(key, id);
+  for (int i = 15; i >= 0; --i, t >>= 4) out[i] = kDigits[t & 15];
+}
+
+std::string tag_of(std::string_view id, std::string_view key) {
   std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, t >>= 4) out[static_cast<std::size_t>(i)] = kDigits[t & 15];
+  put_tag(id, key, out.data());
   return out;
 }
 
@@ -104,10 +110,29 @@ std::string random_bytes(std::size_t count) {
   return out;
 }
 
-std::string new_session_id() { return hex(random_bytes(kSessionIdDigits / 2)); }
+// Each thread draws the secure source's bytes for many identifiers at once, and hands each out once:
+// a session's start costs no system call of its own.
+std::string new_session_id() {
+  constexpr std::size_t kBytesPerId = kSessionIdDigits / 2;
+  constexpr std::size_t kIdsPerDraw = 64;
+  thread_local std::string pool;
+  thread_local std::size_t used = 0;
+  if (used == pool.size()) {
+    pool = random_bytes(kBytesPerId * kIdsPerDraw);
+    used = 0;
+  }
+  std::string id = hex(std::string_view(pool).substr(used, kBytesPerId));
+  // Handed out: the bytes are not kept in memory once they made an identifier.
+  std::fill_n(pool.begin() + static_cast<std::ptrdiff_t>(used), kBytesPerId, '\0');
+  used += kBytesPerId;
+  return id;
+}
 
 std::string session_cookie_value(std::string_view id, std::string_view key) {
-  return std::string(id) + tag_of(id, key);
+  std::string value(id.size() + 16, '0');
+  id.copy(value.data(), id.size());
+  put_tag(id, key, value.data() + id.size());
+  return value;
 }
 
 std::optional<std::string> session_id_from_cookies(std::string_view header, std::string_view key) {
@@ -126,7 +151,9 @@ std::optional<std::string> session_id_from_cookies(std::string_view header, std:
 }
 
 std::string session_set_cookie(std::string_view cookie_value, bool secure) {
-  std::string header(kSessionCookieName);
+  std::string header;
+  header.reserve(kSessionCookieName.size() + cookie_value.size() + 48);
+  header += kSessionCookieName;
   header += '=';
   header += cookie_value;
   header += "; Path=/; HttpOnly; SameSite=Lax";

@@ -64,9 +64,13 @@ void SiteState::start_expiry() {
     while (!stopping_) {
       expiry_wake_.wait_for(lock, options_.sweep_interval, [this] { return stopping_; });
       if (stopping_) break;
-      lock.unlock();
-      end_expired_sessions();
-      lock.lock();
+      // A full sweep means more have run out: the thread goes on until it has caught up.
+      std::size_t ended = kExpiredPerSweep;
+      while (ended == kExpiredPerSweep && !stopping_) {
+        lock.unlock();
+        ended = end_expired_sessions();
+        lock.lock();
+      }
     }
   });
 }
@@ -79,14 +83,15 @@ void SiteState::log(const std::string& line) const {
   }
 }
 
-std::string SiteState::signing_key() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!key_.empty()) return key_;
-  }
+// The key never changes once known: after the first page, reading it takes no lock.
+const std::string& SiteState::signing_key() {
+  if (key_known_.load(std::memory_order_acquire)) return key_;
   std::string key = options_.store->signing_key();
   std::lock_guard lock(mutex_);
-  key_ = key;
+  if (!key_known_.load(std::memory_order_relaxed)) {
+    key_ = std::move(key);
+    key_known_.store(true, std::memory_order_release);
+  }
   return key_;
 }
 
@@ -200,7 +205,7 @@ std::optional<ScriptFailure> SessionRun::begin_session(const PageLimits& limits,
   state::StateStore& store = *site_.options_.store;
   std::optional<std::string> record;
   try {
-    const std::string key = site_.signing_key();
+    const std::string& key = site_.signing_key();
     if (auto id = host::session_id_from_cookies(cookies_, key)) {
       held_ = site_.hold(*id, hold_wait(limits));
       if (!held_)
@@ -215,9 +220,10 @@ std::optional<ScriptFailure> SessionRun::begin_session(const PageLimits& limits,
       }
     }
     if (!held_) {
+      // No other request knows a new identifier before its cookie leaves with this answer, so
+      // nothing can run beside this page in its session: it needs no hold.
       id_ = host::new_session_id();
       is_new_ = true;
-      held_ = site_.hold(id_, hold_wait(limits));
     }
   } catch (const state::StoreUnavailable& e) {
     return store_failure(e, page_file);

@@ -64,7 +64,7 @@ class SiteState {
   friend class SessionRun;
   struct HeldSession;
 
-  std::string signing_key();
+  const std::string& signing_key();
   // A name for one page's hold on the application lock, unique across the hosts of a store.
   std::string lock_holder();
   std::shared_ptr<HeldSession> hold(const std::string& id, std::chrono::milliseconds wait);
@@ -75,7 +75,8 @@ class SiteState {
   SiteStateOptions options_;
   GlobalAsa global_asa_;
   std::mutex mutex_;
-  std::string key_;
+  std::atomic<bool> key_known_{false};
+  std::string key_;  // written once, before key_known_
   const std::string holder_prefix_;  // random, once per site: no system call per page
   std::atomic<std::uint64_t> holders_{0};
   std::unordered_map<std::string, std::shared_ptr<HeldSession>> held_;

@@ -1,6 +1,8 @@
 #include "host/state/memory_store.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -24,36 +26,48 @@ class MemoryStore final : public StateStore {
   }
 
   std::optional<std::string> load_session(const std::string& id) override {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(id);
-    if (it == sessions_.end() || it->second.expires <= Clock::now()) return std::nullopt;
+    Shard& shard = shard_of(id);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.sessions.find(id);
+    if (it == shard.sessions.end() || it->second.expires <= Clock::now()) return std::nullopt;
     return it->second.record;
   }
   void save_session(const std::string& id, const std::string& record, std::chrono::seconds timeout) override {
-    std::lock_guard lock(mutex_);
-    Session& s = sessions_[id];
-    s.record = record;
-    reschedule(id, s, Clock::now() + timeout);
+    const Clock::time_point expires = Clock::now() + timeout;
+    Shard& shard = shard_of(id);
+    std::lock_guard lock(shard.mutex);
+    auto [it, added] = shard.sessions.try_emplace(id);
+    it->second.record = record;
+    shard.reschedule(*it, expires);
   }
   void touch_session(const std::string& id, std::chrono::seconds timeout) override {
-    std::lock_guard lock(mutex_);
-    if (auto it = sessions_.find(id); it != sessions_.end()) reschedule(id, it->second, Clock::now() + timeout);
+    const Clock::time_point expires = Clock::now() + timeout;
+    Shard& shard = shard_of(id);
+    std::lock_guard lock(shard.mutex);
+    if (auto it = shard.sessions.find(id); it != shard.sessions.end()) shard.reschedule(*it, expires);
   }
   void remove_session(const std::string& id) override {
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(id);
-    if (it == sessions_.end()) return;
-    expiry_.erase(it->second.slot);
-    sessions_.erase(it);
+    Shard& shard = shard_of(id);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.sessions.find(id);
+    if (it == shard.sessions.end()) return;
+    shard.expiry.erase(it->second.slot);
+    shard.sessions.erase(it);
   }
+  // The shards are visited from a different one on each call, so that no shard's sessions wait
+  // behind another's when more than `limit` have run out.
   std::vector<ExpiredSession> take_expired(Clock::time_point now, std::size_t limit) override {
-    std::lock_guard lock(mutex_);
     std::vector<ExpiredSession> out;
-    while (!expiry_.empty() && out.size() < limit && expiry_.begin()->first <= now) {
-      auto it = sessions_.find(expiry_.begin()->second);
-      out.push_back({it->first, std::move(it->second.record)});
-      expiry_.erase(expiry_.begin());
-      sessions_.erase(it);
+    const std::size_t first = next_sweep_.fetch_add(1, std::memory_order_relaxed);
+    for (std::size_t n = 0; n < kShards && out.size() < limit; ++n) {
+      Shard& shard = shards_[(first + n) % kShards];
+      std::lock_guard lock(shard.mutex);
+      while (!shard.expiry.empty() && out.size() < limit && shard.expiry.begin()->first <= now) {
+        auto it = shard.sessions.find(*shard.expiry.begin()->second);
+        out.push_back({it->first, std::move(it->second.record)});
+        shard.expiry.erase(shard.expiry.begin());
+        shard.sessions.erase(it);
+      }
     }
     return out;
   }
@@ -112,20 +126,33 @@ class MemoryStore final : public StateStore {
   }
 
  private:
-  using Expiry = std::multimap<Clock::time_point, std::string>;
+  // Sessions are spread over shards by identifier, each with its own lock, so that the pages of
+  // many workers starting and saving sessions at once seldom wait for each other.
+  static constexpr std::size_t kShards = 16;
+  // By expiry time; the identifier is the key of the session's entry, whose address is stable.
+  using Expiry = std::multimap<Clock::time_point, const std::string*>;
   struct Session {
     std::string record;
     Clock::time_point expires;
     Expiry::iterator slot;
     bool scheduled = false;
   };
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, Session> sessions;
+    Expiry expiry;
 
-  void reschedule(const std::string& id, Session& s, Clock::time_point expires) {
-    if (s.scheduled) expiry_.erase(s.slot);
-    s.expires = expires;
-    s.slot = expiry_.emplace(expires, id);
-    s.scheduled = true;
-  }
+    // Times mostly grow from one save to the next: the hint at the end makes the insertion cheap.
+    void reschedule(std::pair<const std::string, Session>& entry, Clock::time_point expires) {
+      Session& s = entry.second;
+      if (s.scheduled) expiry.erase(s.slot);
+      s.expires = expires;
+      s.slot = expiry.emplace_hint(expiry.end(), expires, &entry.first);
+      s.scheduled = true;
+    }
+  };
+  Shard& shard_of(const std::string& id) { return shards_[std::hash<std::string>{}(id) % kShards]; }
+
   bool locked_by_other(const std::string& holder) const {
     return !lock_holder_.empty() && lock_holder_ != holder && std::chrono::steady_clock::now() < lock_lapses_;
   }
@@ -133,10 +160,10 @@ class MemoryStore final : public StateStore {
     return std::find_if(application_.begin(), application_.end(), [&](const auto& v) { return v.first == name; });
   }
 
-  std::mutex mutex_;
+  std::array<Shard, kShards> shards_;
+  std::atomic<std::size_t> next_sweep_{0};
+  std::mutex mutex_;  // the key, the application, its lock and the numbers
   std::string key_;
-  std::unordered_map<std::string, Session> sessions_;
-  Expiry expiry_;
   std::vector<std::pair<std::string, std::string>> application_;
   std::string lock_holder_;
   std::chrono::steady_clock::time_point lock_lapses_;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tavrelle::host {
 namespace {
@@ -20,6 +23,21 @@ TEST(SessionCookie, IdentifiersAreFreshAndOf128Bits) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 1000u);
+}
+
+// Each thread draws identifiers of its own: threads never hand out the same ones.
+TEST(SessionCookie, IdentifiersOfSeveralThreadsDiffer) {
+  constexpr int kThreads = 4, kEach = 300;
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) made[t].push_back(new_session_id());
+    });
+  for (auto& t : threads) t.join();
+  std::set<std::string> seen;
+  for (const auto& ids : made) seen.insert(ids.begin(), ids.end());
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
 TEST(SessionCookie, AnIssuedValueNamesItsSessionAmongOtherCookies) {

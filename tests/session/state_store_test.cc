@@ -76,6 +76,22 @@ TEST_P(StoreContract, ExpiredSessionsAreTakenByOneOfManyTakers) {
   for (const auto& id : seen) EXPECT_EQ(seen.count(id), 1u) << id;
 }
 
+// Many sessions run out at once: each call takes no more than its limit, the ones still in time
+// stay, and every expired one is taken in the end.
+TEST_P(StoreContract, ExpiredSessionsAreTakenAtMostTheLimitAtATime) {
+  for (int i = 0; i < 40; ++i) store_->save_session("old" + std::to_string(i), "r", 1s);
+  for (int i = 0; i < 5; ++i) store_->save_session("new" + std::to_string(i), "r", 3600s);
+  std::set<std::string> taken;
+  for (int call = 0; call < 10; ++call) {
+    const auto some = store_->take_expired(Clock::now() + 10s, 7);
+    EXPECT_LE(some.size(), 7u);
+    for (const auto& e : some) EXPECT_TRUE(taken.insert(e.id).second) << e.id << " taken twice";
+  }
+  EXPECT_EQ(taken.size(), 40u);
+  for (const auto& id : taken) EXPECT_EQ(id.rfind("old", 0), 0u) << id << " had not run out";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(store_->load_session("new" + std::to_string(i)), "r");
+}
+
 TEST_P(StoreContract, ApplicationValuesWaitForTheLockOfAnotherHolder) {
   EXPECT_TRUE(store_->put_application_value("X", "1", ""));
   EXPECT_EQ(store_->application_value("X"), "1");
