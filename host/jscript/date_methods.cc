@@ -1,4 +1,5 @@
-// Dates as classic JScript wrote them, and getYear as it counted years. The texts:
+// Dates as classic JScript wrote and read them, and getYear as it counted years. Texts are read by
+// date_parse.cc; they are written:
 //   toString            Sat Jan 5 14:03:09 UTC+0100 2002   (the local time and its offset; "UTC"
 //                                                          alone at offset zero)
 //   toDateString        Sat Jan 5 2002
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "host/jscript/date_parse.h"
 #include "host/jscript/jscript_library.h"
 #include "host/jscript/script_binding.h"
 #include "host/jscript/value_conversion.h"
@@ -21,6 +23,15 @@
 
 // The script's local-time offset (jscript_engine.cc), in seconds, at a time value.
 duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms);
+
+// The engine's hook for date texts, asked before its ISO reader: pushes the time value and returns 1,
+// or pushes nothing and returns 0 (the engine then tries its ISO form, else gives NaN).
+duk_bool_t tavrelle_script_parse_date(void* ctx, const char* text) {
+  const std::optional<double> t = tavrelle::jscript::parse_date_text(text);
+  if (!t) return 0;
+  duk_push_number(static_cast<duk_context*>(ctx), *t);
+  return 1;
+}
 
 namespace tavrelle::jscript {
 

@@ -3,6 +3,9 @@
 // methods of strings and substr, conditional compilation. Each table row is one page expression and what it must give.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "host/jscript/jscript_engine.h"
 #include "host/objects/in_memory_page.h"
 #include "platform/services/server_locale.h"
@@ -59,6 +62,20 @@ struct ExpressionCase {
 void expect_values(JScriptLibraryTest& t, std::initializer_list<ExpressionCase> cases) {
   for (const ExpressionCase& c : cases) EXPECT_EQ(t.value_of(c.expression), c.want) << c.expression;
 }
+
+// Pins the process's zone for a test (India: +0530 all year, so local and UTC times differ).
+struct PinnedZone {
+  std::optional<std::string> saved = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  explicit PinnedZone(const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~PinnedZone() {
+    if (saved) setenv("TZ", saved->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+};
 
 TEST_F(JScriptLibraryTest, ErrorTakesANumberAndADescription) {
   expect_values(*this, {
@@ -143,7 +160,7 @@ TEST_F(JScriptLibraryTest, VersionFunctionsNameJScript58) {
 
 TEST_F(JScriptLibraryTest, DatesReadAsClassicJScriptWroteThem) {
   ScopedLocale pin(Locale::built_in_en_us());
-  // The local texts name the script's zone; UTC dates are built from Date.UTC so that they do not.
+  PinnedZone zone("Asia/Kolkata");
   expect_values(*this, {
                            {"new Date(2002, 0, 5, 19, 3, 9).getYear()", "2002"},
                            {"new Date(1999, 11, 31).getYear()", "99"},
@@ -154,12 +171,62 @@ TEST_F(JScriptLibraryTest, DatesReadAsClassicJScriptWroteThem) {
                            {"new Date(Date.UTC(2002, 0, 5, 19, 3, 9)).toGMTString()", "Sat, 5 Jan 2002 19:03:09 UTC"},
                            {"new Date(Date.UTC(2002, 11, 25)).toUTCString()", "Wed, 25 Dec 2002 00:00:00 UTC"},
                            {"new Date(2002, 0, 5, 19, 3, 9).toDateString()", "Sat Jan 5 2002"},
-                           {"new Date(2002, 0, 5, 19, 3, 9).toTimeString().slice(0, 12)", "19:03:09 UTC"},
+                           {"new Date(2002, 0, 5, 19, 3, 9).toTimeString()", "19:03:09 UTC+0530"},
+                           {"new Date(2002, 0, 5, 19, 3, 9).toString()", "Sat Jan 5 19:03:09 UTC+0530 2002"},
+                           {"new Date(Date.UTC(2002, 0, 5, 20, 0, 0)).toDateString()", "Sun Jan 6 2002"},
                            {"new Date(2002, 0, 5, 19, 3, 9).toLocaleString()", "Saturday, January 5, 2002 7:03:09 PM"},
                            {"new Date(2002, 0, 5, 19, 3, 9).toLocaleDateString()", "Saturday, January 5, 2002"},
                            {"new Date(2002, 0, 5, 9, 3, 9).toLocaleTimeString()", "9:03:09 AM"},
                            {"new Date(NaN).toUTCString() + ' ' + new Date(NaN).toLocaleString()", "NaN NaN"},
                        });
+}
+
+TEST_F(JScriptLibraryTest, DateTextsReadAsClassicJScriptReadThem) {
+  PinnedZone zone("Asia/Kolkata");
+  struct Case {
+    const char* text;
+    const char* same_as;  // an expression of the same time value, or null for NaN
+  } cases[] = {
+      // Without a zone: the script's local time.
+      {"1/5/2002", "new Date(2002, 0, 5)"},
+      {"1-5-2002", "new Date(2002, 0, 5)"},
+      {"7/20/96", "new Date(1996, 6, 20)"},
+      {"January 5, 2002", "new Date(2002, 0, 5)"},
+      {"5 Jan 2002", "new Date(2002, 0, 5)"},
+      {"2002 January 5", "new Date(2002, 0, 5)"},
+      {"Sat Jan 5 2002", "new Date(2002, 0, 5)"},
+      {"Ju 4 1999", "new Date(1999, 6, 4)"},  // two letters: the last month to match
+      {"Jan 5 2002 10:00 PM", "new Date(2002, 0, 5, 22, 0)"},
+      {"1/5/2002 12:00 AM", "new Date(2002, 0, 5, 0, 0)"},
+      {"1/5/2002 10:", "new Date(2002, 0, 5, 10, 0)"},
+      {"Jan 5, 2002 (a note), 10:11:12", "new Date(2002, 0, 5, 10, 11, 12)"},
+      // With a zone: the texts toUTCString and toString write read back.
+      {"Sat, 5 Jan 2002 19:03:09 UTC", "Date.UTC(2002, 0, 5, 19, 3, 9)"},
+      {"Sat Jan 5 19:03:09 UTC+0100 2002", "Date.UTC(2002, 0, 5, 18, 3, 9)"},
+      {"Jan 5 1999 10:11:12 EST", "Date.UTC(1999, 0, 5, 15, 11, 12)"},
+      {"Jan 5 1999 10:11:12 GMT-0130", "Date.UTC(1999, 0, 5, 11, 41, 12)"},
+      {"Jan 5 1999 10:11 +0200", "Date.UTC(1999, 0, 5, 8, 11)"},
+      // What JScript did not read.
+      {"1/5/2002 23:15 PM", nullptr},
+      {"Jan 5 02", nullptr},  // a two-digit year below 70
+      {"Jan Feb 5 2002", nullptr},
+      {"1/32/2002", nullptr},
+      {"Jan 5", nullptr},
+      {"garbage", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string parsed = std::string("Date.parse('") + c.text + "')";
+    if (c.same_as) {
+      EXPECT_EQ(value_of(parsed + " === " + c.same_as + " - 0") + value_of("new Date('" + std::string(c.text) + "') - " + c.same_as), "true0")
+          << c.text;
+    } else {
+      EXPECT_EQ(value_of("isNaN(" + parsed + ")"), "true") << c.text;
+    }
+  }
+  // A date written as text reads back as itself.
+  EXPECT_EQ(value_of("[new Date(2002, 0, 5, 19, 3, 9)].map(function (d) { return Date.parse(String(d)) === d.getTime() && "
+                     "Date.parse(d.toUTCString()) === d.getTime(); })"),
+            "true");
 }
 
 TEST_F(JScriptLibraryTest, StringsHaveTheHtmlMethodsAndSubstrReadsANegativeStartAsZero) {
