@@ -568,15 +568,19 @@ class Interpreter {
     auto append = [&](const Variant& v) {
       if (v.is_null()) return;
       all_null = false;
-      if (v.is_string()) {
-        text += v.as_string();
-      } else {
-        text += to_text(v);
+      switch (v.type()) {
+        case VarType::String: text += v.as_string(); break;
+        case VarType::I2: append_whole_number(text, v.as_i2()); break;
+        case VarType::I4: append_whole_number(text, v.as_i4()); break;
+        default: text += to_text(v); break;
       }
     };
     // The first two are both evaluated before either is read as text, as in a single `&`.
     const Variant first = value_of(eval(*operands.back()));
     const Variant second = value_of(eval(*operands[operands.size() - 2]));
+    // Most chains end in a few short pieces: room for them now saves growing the text again.
+    text.reserve((first.is_string() ? first.as_string().size() : 0) + (second.is_string() ? second.as_string().size() : 0) +
+                 16 * (operands.size() - 1));
     append(first);
     append(second);
     check_length(text);

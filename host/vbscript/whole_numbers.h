@@ -33,7 +33,8 @@ inline Variant whole_number(std::int64_t value, bool is_long) {
   return Variant::r8(static_cast<double>(value));  // rounds as the product of two doubles would
 }
 
-// `a op b` for +, - and *; Empty (which none of them gives) for other operators and operand types.
+// `a op b` for +, -, *, \ and Mod; Empty (which none of them gives) for other operators and operand
+// types, and where the platform raises an error (a zero divisor, \ past a Long).
 inline Variant whole_arithmetic(Op op, const Variant& a, const Variant& b) {
   const std::optional<WholePair> p = whole_pair(a, b);
   if (!p) return Variant();
@@ -41,6 +42,12 @@ inline Variant whole_arithmetic(Op op, const Variant& a, const Variant& b) {
     case Op::Add: return whole_number(p->a + p->b, p->is_long);
     case Op::Sub: return whole_number(p->a - p->b, p->is_long);
     case Op::Mul: return whole_number(p->a * p->b, p->is_long);  // |a * b| <= 2^62
+    case Op::Mod:
+      if (p->b == 0) return Variant();
+      return whole_number(p->a % p->b, p->is_long);  // the sign of the dividend
+    case Op::IntDiv:
+      if (p->b == 0 || p->a / p->b > 2147483647LL) return Variant();
+      return whole_number(p->a / p->b, p->is_long);  // truncated toward zero
     default: return Variant();
   }
 }
@@ -59,6 +66,21 @@ inline bool step_in_place(Variant& counter, const Variant& step) {
   if (sum < -2147483648LL || sum > 2147483647LL) return false;
   *counter.i4_storage() = static_cast<std::int32_t>(sum);
   return true;
+}
+
+// Appends the text of a whole number: its decimal digits, with '-' before a negative one, as the
+// platform's number text writes an Integer or a Long in every locale.
+// Example: append_whole_number(s, -305) appends u"-305".
+inline void append_whole_number(String& out, std::int32_t value) {
+  char16_t digits[11];
+  std::size_t n = 0;
+  std::uint32_t rest = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) out += u'-';
+  while (n > 0) out += digits[--n];
 }
 
 }  // namespace tavrelle::vbscript
