@@ -48,15 +48,15 @@ struct JScriptLibraryTest : ::testing::Test {
   // What the page writes of `expression` as a script string (String(...), so numbers and Booleans
   // read the script's way).
   std::string value_of(const std::string& expression) {
-    const Outcome out = run("<%= String(" + expression + ") %>");
+    const Outcome out = run("<%= String((" + expression + ")) %>");
     if (out.failure) return "failed: " + utf8(out.failure->description);
     return utf8(out.written);
   }
 };
 
 struct ExpressionCase {
-  const char* expression;
-  const char* want;
+  std::string expression;
+  std::string want;
 };
 
 void expect_values(JScriptLibraryTest& t, std::initializer_list<ExpressionCase> cases) {
@@ -245,6 +245,31 @@ TEST_F(JScriptLibraryTest, StringsHaveTheHtmlMethodsAndSubstrReadsANegativeStart
                            {"'abcdef'.substr(1, -1) + '|' + 'abcdef'.substr(9) + '|'", "||"},
                            {"'abcdef'.substr(1.7, 2.9)", "bc"},
                        });
+}
+
+TEST_F(JScriptLibraryTest, RegExpKeepsTheLastSuccessfulMatch) {
+  const std::string show =
+      "[RegExp.$1, RegExp.$2, RegExp.$3, RegExp.input, RegExp.index, RegExp.lastIndex, RegExp.lastMatch, "
+      "RegExp.lastParen, RegExp.leftContext, RegExp.rightContext].join('|')";
+  expect_values(*this, {
+                           {show, "||||-1|-1||||"},  // no match yet on this page
+                           {"/(\\w+)@(\\w+)\\.com/.exec('mail joe@site.com now'), " + show,
+                            "joe|site||mail joe@site.com now|5|17|joe@site.com|site|mail | now"},
+                           // A failed match leaves the last one.
+                           {"/(a)/.test('a'), /(x)/.test('none'), " + show, "a|||a|0|1|a|a||"},
+                           // replace, match and split note theirs too; a group that took no part is empty.
+                           {"'2002-01-05'.replace(/(\\d+)-(\\d+)-(\\d+)/, '$3/$2/$1'), RegExp.$3 + RegExp.$2 + RegExp.$1",
+                            "05012002"},
+                           {"'abc'.match(/b(c)?(d)?/), [RegExp.$1, RegExp.$2, RegExp.lastParen, RegExp['$&']].join('|')", "c|||bc"},
+                           {"'a,b'.split(/(,)/), RegExp.$1 + RegExp['$_']", ",a,b"},
+                           // The array exec gives carries where the match ends.
+                           {"[/\\d/g].map(function (r) { var s = [], m; while ((m = r.exec('a1b22')) != null) "
+                            "s.push(m.index + '-' + m.lastIndex); return s.join(' '); })",
+                            "1-2 3-4 4-5"},
+                       });
+  // Each page starts without a match of its own: one page's text never shows in the next.
+  EXPECT_EQ(value_of("/(s.cret)/.exec('secret'), RegExp.$1"), "secret");
+  EXPECT_EQ(value_of("RegExp.$1 + RegExp.input + RegExp.index"), "-1");
 }
 
 TEST_F(JScriptLibraryTest, ConditionalCompilationRunsTheCodeMeantForJScript) {
