@@ -73,7 +73,9 @@ duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms) {
     std::fill(std::begin(cache), std::end(cache), Entry{});
     cache_generation = generation;
   }
-  Entry& e = cache[static_cast<std::size_t>(bucket) & 63];
+  // Midnights lie 96 quarters apart, so the low bits of the quarter would put every date of a page in
+  // two slots; the slot is taken from the top bits of its product with an odd constant instead.
+  Entry& e = cache[(static_cast<std::uint64_t>(bucket) * 0x9E3779B97F4A7C15ull) >> 58];
   if (e.bucket == bucket) return static_cast<duk_int_t>(e.offset);
   const long first = offset_at(bucket * kQuarter);
   if (first == offset_at(bucket * kQuarter + kQuarter - 1)) {

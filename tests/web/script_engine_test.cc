@@ -310,6 +310,35 @@ TEST_F(ScriptEngineTest, PageProxiesFindTheirTrapsWhereverTheHandlerHoldsThem) {
         << c.statements;
 }
 
+// JSON.stringify takes the engine's fast path for plain values and its full path for what needs
+// script or special rules (toJSON, getters, Proxies, boxed values, replacers); both write the same.
+TEST_F(ScriptEngineTest, JsonTextIsTheSameForPlainAndSpecialValues) {
+  struct Case {
+    const char* value;
+    const char* json;
+  } cases[] = {
+      {"{a: [1, 'two', null, true], b: {c: -0.5, d: ''}}", R"({"a":[1,"two",null,true],"b":{"c":-0.5,"d":""}})"},
+      {"['<\\u2028\\u00e9\\ud83d\\ude00\\n\"\\\\', '\\u0001']", R"(["<\u2028é😀\n\"\\","\u0001"])"},
+      {"{u: undefined, f: function () {}, n: NaN, i: -Infinity, z: -0}", R"({"n":null,"i":null,"z":0})"},
+      {"[undefined, function () {}, , 3]", "[null,null,null,3]"},
+      {"{d: new Date(Date.UTC(2002, 0, 5, 14, 3, 9))}", R"({"d":"2002-01-05T14:03:09.000Z"})"},
+      {"{t: {toJSON: function (k) { return 'key ' + k; }}}", R"({"t":"key t"})"},
+      {"Object.defineProperty({}, 'g', {get: function () { return 'got'; }, enumerable: true})", R"({"g":"got"})"},
+      {"[new String('s'), new Number(2), new Boolean(false)]", R"(["s",2,false])"},
+      {"new Proxy({p: 1}, {})", R"({"p":1})"},
+      {"Object.create({inherited: 1}, {own: {value: 2, enumerable: true}, hidden: {value: 3}})", R"({"own":2})"},
+      {"{1: 'one', b: 'bee', 0: 'zero'}", R"({"0":"zero","1":"one","b":"bee"})"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8(written(std::string("<%= JSON.stringify(") + c.value + ") %>")), c.json) << c.value;
+  EXPECT_EQ(utf8(written("<%= JSON.stringify({a: [1, {b: 2}]}, null, 2) %>|<%= JSON.stringify({a: 1, b: 2}, ['b']) %>|"
+                         "<%= JSON.stringify({a: 1}, function (k, v) { return typeof v === 'number' ? v * 10 : v; }) %>")),
+            "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n    }\n  ]\n}|{\"b\":2}|{\"a\":10}");
+  Outcome cyclic = run("<% var o = {}; o.o = o; JSON.stringify(o); %>");
+  ASSERT_TRUE(cyclic.failure);
+  EXPECT_EQ(cyclic.failure->number, kObjectExpected);
+}
+
 TEST_F(ScriptEngineTest, PropertiesMethodsAndNamesAreToldApartByTheTypeDescription) {
   EXPECT_EQ(written("<%= probe.Name %>,<% probe.Name = 'renamed' %><%= probe.Name %>,<%= typeof probe.Echo %>,"
                     "<%= 'Name' in probe %>,<%= 'Nope' in probe %>,<%= probe.Self === probe %>,"
