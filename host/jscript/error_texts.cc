@@ -19,6 +19,10 @@ constexpr HResult kNoSuchMember = hresult(0x800A01B6);
 constexpr HResult kUncaughtException = hresult(0x800A139E);
 constexpr HResult kOutOfStackSpace = hresult(0x800A001C);
 constexpr HResult kBadArrayLength = hresult(0x800A13A5);
+constexpr HResult kBadUriCharacter = hresult(0x800A13A0);
+constexpr HResult kBadUriEncoding = hresult(0x800A13A1);
+constexpr HResult kBadFractionDigits = hresult(0x800A13A2);
+constexpr HResult kBadPrecision = hresult(0x800A13A3);
 
 // Compile errors: the engine's message, JScript's number and text.
 struct CompileRule {
@@ -158,7 +162,19 @@ ScriptErrorText script_error_text(std::string_view name, std::string_view messag
   if (name == "TypeError") return type_error_text(message, line);
   if (name == "RangeError") {
     if (message.find("callstack limit") != std::string_view::npos) return {kOutOfStackSpace, "Out of stack space"};
-    if (message == "invalid array length") return {kBadArrayLength, "Array length must be a finite positive integer"};
+    if (message == "invalid array length" || message == "invalid length")
+      return {kBadArrayLength, "Array length must be a finite positive integer"};
+    // The engine says "number outside range" for every number method; the line says which it was.
+    if (message == "number outside range") {
+      if (line.find("toPrecision") != std::string_view::npos) return {kBadPrecision, "The precision is out of range"};
+      if (line.find("toFixed") != std::string_view::npos || line.find("toExponential") != std::string_view::npos)
+        return {kBadFractionDigits, "The number of fractional digits is out of range"};
+    }
+  }
+  if (name == "URIError") {
+    if (line.find("decodeURI") != std::string_view::npos) return {kBadUriEncoding, "The URI to be decoded is not a valid encoding"};
+    if (line.find("encodeURI") != std::string_view::npos)
+      return {kBadUriCharacter, "The URI to be encoded contains an invalid character"};
   }
   return {kUncaughtException, std::string(message)};
 }

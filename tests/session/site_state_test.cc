@@ -150,6 +150,27 @@ TEST_F(SiteStateTest, VBScriptValuesOfEveryKeptTypeComeBackOnTheNextRequest) {
   EXPECT_EQ(body_of(get("get.asp", set.cookie)), "Variant()2two|Date2002|Currency|Boolean|True|y6|3");
 }
 
+// A JScript page reads what a VBScript page kept: arrays through VBArray, dates as Dates, and the
+// names of Session.Contents and Application.Contents through Enumerator.
+TEST_F(SiteStateTest, JScriptReadsVBScriptArraysAndWalksTheContents) {
+  test_site_.write("set.asp",
+                   "<%\nSession(\"a\") = Array(1, \"two\", 3.5)\nDim g(1, 2)\ng(1, 2) = \"corner\"\n"
+                   "Session(\"g\") = g\nSession(\"d\") = DateSerial(2002, 3, 15)\n"
+                   "Application.Contents(\"z\") = 3\nApplication(\"y\") = 4\n%>");
+  page("get.asp",
+       "<% function walk(c) { var s = []; for (var e = new Enumerator(c); !e.atEnd(); e.moveNext()) s.push(e.item());"
+       " return s.join(','); }\n"
+       "var a = new VBArray(Session('a')), g = new VBArray(Session('g'));\n"
+       "Response.Write([a.dimensions(), a.lbound(), a.ubound(), a.getItem(1), a.toArray().join(' '),\n"
+       "  g.dimensions(), g.ubound(1), g.ubound(2), g.getItem(1, 2), g.toArray().length,\n"
+       "  Session('d').getFullYear(), Session('d').getMonth(), walk(Session.Contents), walk(Application.Contents)].join('|'));\n"
+       "var e = new Enumerator(Session.Contents); e.moveNext(); e.moveNext(); e.moveFirst();\n"
+       "Response.Write('|' + e.item()); %>");
+  Answer set = get("set.asp");
+  ASSERT_FALSE(set.out.failure) << body_of(set);
+  EXPECT_EQ(body_of(get("get.asp", set.cookie)), "1|0|2|two|1 two 3.5|2|1|2|corner|6|2002|2|a,g,d|z,y|a");
+}
+
 // Session.LCID sets the request's locale from where it is written on, in both languages, and the
 // session's next requests start in it; the thread is back in the server's locale after each page.
 TEST_F(SiteStateTest, SessionLcidSetsThePageLocaleAndCarriesToTheSessionsNextRequests) {

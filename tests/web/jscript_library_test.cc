@@ -110,6 +110,12 @@ TEST_F(JScriptLibraryTest, RunTimeErrorsHaveJScriptsNumbersAndTexts) {
       {"var o = {}; o.missing();", 0x800A01B6, "Object doesn't support this property or method"},
       {"undefinedThing();", 0x800A1391, "'undefinedThing' is undefined"},
       {"var a = []; a.length = -1;", 0x800A13A5, "Array length must be a finite positive integer"},
+      {"var a = new Array(-1);", 0x800A13A5, "Array length must be a finite positive integer"},
+      {"var s = (1).toFixed(21);", 0x800A13A2, "The number of fractional digits is out of range"},
+      {"var s = (1).toExponential(-1);", 0x800A13A2, "The number of fractional digits is out of range"},
+      {"var s = (1).toPrecision(0);", 0x800A13A3, "The precision is out of range"},
+      {"var s = encodeURIComponent('\\uD800');", 0x800A13A0, "The URI to be encoded contains an invalid character"},
+      {"var s = decodeURIComponent('%');", 0x800A13A1, "The URI to be decoded is not a valid encoding"},
       {"throw new Error(42, 'custom');", 42, "custom"},
   };
   for (const Case& c : cases) {
@@ -150,6 +156,19 @@ TEST_F(JScriptLibraryTest, CompileErrorsHaveJScriptsNumbersAndTexts) {
     EXPECT_EQ(out.failure->source, u"JScript compilation error") << c.code;
     EXPECT_EQ(out.failure->where.line, 3) << c.code;
   }
+}
+
+TEST_F(JScriptLibraryTest, NumbersAreWrittenAsJScriptWroteThem) {
+  expect_values(*this, {
+                           {"(255).toString(16) + ' ' + (-255).toString(2) + ' ' + (3.75).toString(8)", "ff -11111111 3.6"},
+                           {"(123.456).toFixed(1) + ' ' + (0).toFixed(2) + ' ' + (2.5).toFixed(0) + ' ' + (-1.5).toFixed(0)",
+                            "123.5 0.00 3 -2"},
+                           {"(1e21).toFixed(2) + ' ' + (0.000001).toFixed(7)", "1e+21 0.0000010"},
+                           {"(123.456).toPrecision(2) + ' ' + (123456).toPrecision(3) + ' ' + (0.00001).toPrecision(1)",
+                            "1.2e+2 1.23e+5 0.00001"},
+                           {"(123.456e5).toExponential(2) + ' ' + 1e21 + ' ' + 1e-7 + ' ' + 0.1 * 3", "1.23e+7 1e+21 1e-7 0.30000000000000004"},
+                           {"(function f(n) { return n ? n * arguments.callee(n - 1) : 1; })(5)", "120"},
+                       });
 }
 
 TEST_F(JScriptLibraryTest, VersionFunctionsNameJScript58) {

@@ -884,8 +884,8 @@ TEST_F(VBArrayEnumeratorTest, VBArrayReadsBoundsItemsAndEveryElement) {
 TEST_F(VBArrayEnumeratorTest, EnumeratorWalksEveryCollection) {
   host::PageRequest request;
   request.form = {{u"b", u"1"}, {u"a", u"2"}, {u"B", u"3"}};
-  request.query = {{u"q", u"x"}};
-  request.server_variables = {{u"SCRIPT_NAME", u"/p.asp"}, {u"HTTP_HOST", u"here"}};
+  request.query = {{u"q", u"x"}, {u"m", u"1"}, {u"m", u"2"}};
+  request.server_variables = {{u"SCRIPT_NAME", u"/p.asp"}, {u"HTTP_HOST", u"here"}, {u"HTTP_COOKIE", u"c1=v1; c2=v2"}};
   const std::string walk =
       "<% function walk(c) { var s = []; for (var e = new Enumerator(c); !e.atEnd(); e.moveNext()) "
       "s.push(e.item()); return s.join(','); } %>";
@@ -896,8 +896,10 @@ TEST_F(VBArrayEnumeratorTest, EnumeratorWalksEveryCollection) {
   const Case cases[] = {
       {"d", "a,7"},  // the keys
       {"Request.Form", "b,a"},  // the names, each once
-      {"Request.QueryString", "q"},
-      {"Request.ServerVariables", "SCRIPT_NAME,HTTP_HOST"},
+      {"Request.QueryString", "q,m"},
+      {"Request.QueryString('m')", "1,2"},  // the values of a name given twice
+      {"Request.Cookies", "c1,c2"},
+      {"Request.ServerVariables", "SCRIPT_NAME,HTTP_HOST,HTTP_COOKIE"},
       {"d.Keys()", "a,7"},
       {"Server.CreateObject('Scripting.Dictionary')", ""},
   };
