@@ -232,6 +232,7 @@ class Interpreter {
     switch (s.kind) {
       case StmtKind::Assign:
         if (s.to_constant) refuse_assignment(*s.target);
+        if (!s.is_set && append_in_place(*s.target, *s.value)) return Flow::Normal;
         assign(*s.target, eval(*s.value), s.is_set);
         return Flow::Normal;
       case StmtKind::Call: call_statement(*s.target); return Flow::Normal;
@@ -555,26 +556,35 @@ class Interpreter {
 
   // `a & b & c ...`: the operands' texts appended to one buffer, in the order and with the checks of
   // one `&` after another (each operand evaluated, then its text taken); Null only when all are.
-  Variant concatenation(const Expr& e) {
-    boost::container::small_vector<const Expr*, 16> operands;
+  using ChainOperands = boost::container::small_vector<const Expr*, 16>;
+  // The operands of a chain of `&`, last first.
+  static ChainOperands chain_operands(const Expr& e) {
+    ChainOperands operands;
     const Expr* head = &e;
     while (head->kind == ExprKind::Binary && head->op == Op::Concat) {
       operands.push_back(head->right.get());
       head = head->left.get();
     }
     operands.push_back(head);
+    return operands;
+  }
+  // Appends the text `&` takes of a value; false for Null, which adds nothing.
+  static bool append_text(String& text, const Variant& v) {
+    switch (v.type()) {
+      case VarType::Null: return false;
+      case VarType::String: text += v.as_string(); break;
+      case VarType::I2: append_whole_number(text, v.as_i2()); break;
+      case VarType::I4: append_whole_number(text, v.as_i4()); break;
+      default: text += to_text(v); break;
+    }
+    return true;
+  }
+
+  Variant concatenation(const Expr& e) {
+    const ChainOperands operands = chain_operands(e);
     String text;
     bool all_null = true;
-    auto append = [&](const Variant& v) {
-      if (v.is_null()) return;
-      all_null = false;
-      switch (v.type()) {
-        case VarType::String: text += v.as_string(); break;
-        case VarType::I2: append_whole_number(text, v.as_i2()); break;
-        case VarType::I4: append_whole_number(text, v.as_i4()); break;
-        default: text += to_text(v); break;
-      }
-    };
+    auto append = [&](const Variant& v) { all_null &= !append_text(text, v); };
     // The first two are both evaluated before either is read as text, as in a single `&`.
     const Variant first = value_of(eval(*operands.back()));
     const Variant second = value_of(eval(*operands[operands.size() - 2]));
@@ -590,6 +600,41 @@ class Interpreter {
     }
     if (all_null) return Variant::null();
     return Variant::string(std::move(text));
+  }
+
+  // `s = s & a & b ...` where s holds a text and the other operands have no effects (literals,
+  // variables holding no object, operators on those): the pieces are appended to s where it is, not
+  // copied with it into a new text. Every piece is taken before s changes, so an error leaves s as
+  // it was, as the assignment would. False when the statement is not of that form.
+  bool append_in_place(const Expr& target, const Expr& value) {
+    if (value.kind != ExprKind::Binary || value.op != Op::Concat || target.kind != ExprKind::Name) return false;
+    const ChainOperands operands = chain_operands(value);
+    const Expr& head = *operands.back();
+    if (head.kind != ExprKind::Name || head.res.scope != target.res.scope || head.res.slot != target.res.slot)
+      return false;
+    Variant* place = const_cast<Variant*>(variable_in_place(target));
+    if (!place || !place->is_string()) return false;
+    for (std::size_t i = 0; i + 1 < operands.size(); ++i)
+      if (!without_effects(*operands[i])) return false;
+    String pieces;
+    for (std::size_t i = operands.size() - 1; i-- > 0;) {
+      append_text(pieces, value_of(eval(*operands[i])));
+      if ((place->as_string().size() + pieces.size()) * 2 > limits_.max_memory_bytes) memory_exceeded();
+    }
+    place->string_storage()->append(pieces);
+    return true;
+  }
+  // True when evaluating `e` can change nothing: a literal, a constant, a variable holding no object,
+  // or an operator on those.
+  bool without_effects(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::Literal: return true;
+      case ExprKind::Name: return plain_value(e) != nullptr;
+      case ExprKind::Paren:
+      case ExprKind::Unary: return without_effects(*e.left);
+      case ExprKind::Binary: return e.op != Op::Is && without_effects(*e.left) && without_effects(*e.right);
+      default: return false;
+    }
   }
 
   // The value of an operand: read in place when it is a literal, a constant or a variable holding no

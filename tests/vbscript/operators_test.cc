@@ -79,6 +79,20 @@ TEST(VbscriptOperators, WholeNumbersAndConcatenationChainsKeepTheRules) {
   });
 }
 
+// `s = s & ...` appends to s where it is when nothing on the right can change s: the text and the
+// errors stay those of building a new text and assigning it.
+TEST(VbscriptOperators, AppendingToATextVariable) {
+  expect_output({
+      {"pieces of every kind", "s = \"a\" : s = s & 1 & Null & \"b\" & (2 * 3) & True : Response.Write s", "a1b6True"},
+      {"the variable itself on the right", "s = \"ab\" : s = s & s & s : Response.Write s", "ababab"},
+      {"a call on the right sees the text before it", "Function F()\ns = \"changed\" : F = \"f\"\nEnd Function\ns = \"a\" : s = s & F() : Response.Write s", "af"},
+      {"through a ByRef parameter", "Sub AddTo(t)\nt = t & \"x\" & 1\nEnd Sub\nv = \"v\" : AddTo v : AddTo v : Response.Write v", "vx1x1"},
+      {"a local and a field", "Class C\nPublic f\nSub Grow() : f = f & \"+\" : End Sub\nEnd Class\nSub S()\nDim t : t = \"t\" : t = t & 1 & 2\nResponse.Write t\nEnd Sub\nS\nSet o = New C : o.f = \"f\" : o.Grow : o.Grow : Response.Write o.f", "t12f++"},
+      {"a number on the left becomes a text", "n = 5 : n = n & \"a\" : Response.Write TypeName(n) & n", "String5a"},
+      {"an error leaves the text as it was", "On Error Resume Next\ns = \"a\" : s = s & \"b\" & Array(1)\nResponse.Write s & Err.Number", "a13"},
+  });
+}
+
 TEST(VbscriptOperators, ComparisonsAndLogic) {
   expect_output({
       {"a text beside a written number reads as a number", "Response.Write (\"10\" = 10)", "True"},
