@@ -15,8 +15,10 @@
 #include "platform/automation/late_bound.h"
 #include "platform/binding/variant_buffer.h"
 
-// Added to the engine's source (duktape_additions.cc.in): pushes an own data property's value.
-duk_bool_t tavrelle_push_own(duk_context* ctx, duk_idx_t idx, void* key);
+// Added to the engine's source (duktape_additions.cc.in): reads an own data property as a pointer or
+// a number.
+void* tavrelle_own_pointer(duk_context* ctx, duk_idx_t idx, void* key);
+duk_bool_t tavrelle_own_number(duk_context* ctx, duk_idx_t idx, void* key, duk_double_t* out);
 
 namespace tavrelle::jscript {
 
@@ -26,6 +28,7 @@ namespace {
 constexpr const char* kBoundKey = DUK_HIDDEN_SYMBOL("bound");
 constexpr const char* kIdKey = DUK_HIDDEN_SYMBOL("id");
 constexpr const char* kTargetKey = DUK_HIDDEN_SYMBOL("target");
+constexpr const char* kOwnerKey = DUK_HIDDEN_SYMBOL("owner");
 // Heap stash entries.
 constexpr const char* kHandlerKey = "tavrelle.handler";
 constexpr const char* kWrappersKey = "tavrelle.wrappers";
@@ -34,16 +37,10 @@ constexpr const char* kValueOfKey = "tavrelle.valueOf";
 
 // ---- keys ---------------------------------------------------------------------------------------
 
-// Pushes obj[key] (undefined when absent), the key being one of the binding's own: an own data
-// property of the objects the binding made (or of a Proxy's target), read straight from the
-// property table. Scripts cannot name these keys, so no other object has them, not even through
-// its prototypes.
-bool get_by_key(duk_context* ctx, duk_idx_t obj, void* key) {
-  if (tavrelle_push_own(ctx, obj, key)) return true;
-  duk_push_undefined(ctx);
-  return false;
-}
-
+// The binding's own keys are read straight from the property table of the objects the binding made
+// (or of a Proxy's target). Scripts cannot name these keys, so no other object has them, not even
+// through its prototypes.
+//
 // obj[key] = the value at the top (popped).
 void put_by_key(duk_context* ctx, duk_idx_t obj, void* key) {
   obj = duk_normalize_index(ctx, obj);
@@ -62,10 +59,21 @@ void keep_for_page(duk_context* ctx, duk_idx_t idx) {
   duk_pop(ctx);
 }
 
-BoundObject& live_bound(duk_context* ctx, duk_idx_t idx) {
-  BoundObject* b = bound_at(ctx, idx);
+BoundObject& live(duk_context* ctx, BoundObject* b) {
   if (!b || !b->obj) raise(ctx, kObjectReleased, u"", u"The object belongs to a page that has ended");
   return *b;
+}
+
+BoundObject& live_bound(duk_context* ctx, duk_idx_t idx) { return live(ctx, bound_at(ctx, idx)); }
+
+// The object and member id of a member function at `idx`: its owner is the object of its target,
+// which the function keeps alive.
+BoundObject& member_owner(duk_context* ctx, duk_idx_t idx, DispId& id) {
+  const HeapState& state = heap_state(ctx);
+  double number = DISPID_UNKNOWN;
+  tavrelle_own_number(ctx, idx, state.key_id, &number);
+  id = static_cast<DispId>(number);
+  return live(ctx, static_cast<BoundObject*>(tavrelle_own_pointer(ctx, idx, state.key_owner)));
 }
 
 // ---- members ------------------------------------------------------------------------------------
@@ -228,13 +236,10 @@ std::uint16_t call_flags(const Member& m, duk_idx_t count) {
 // A member read as a function: `obj.Name(args)`.
 duk_ret_t member_call(duk_context* ctx) {
   const duk_idx_t count = duk_get_top(ctx);
-  const HeapState& state = heap_state(ctx);
   duk_push_current_function(ctx);
-  get_by_key(ctx, -1, state.key_id);
-  const auto id = static_cast<DispId>(duk_get_int(ctx, -1));
-  get_by_key(ctx, -2, state.key_target);
-  BoundObject& b = live_bound(ctx, -1);
-  duk_pop_3(ctx);
+  DispId id = DISPID_UNKNOWN;
+  BoundObject& b = member_owner(ctx, -1, id);
+  duk_pop(ctx);
   const Member m = describe(b, id);
   const std::uint16_t flags = call_flags(m, count);
   call_and_push(ctx, b, m, flags, 0, count);
@@ -245,14 +250,10 @@ duk_ret_t member_call(duk_context* ctx) {
 // The value of an object without a type description when a name is read and then used as a value
 // (`obj.Count + 1`): its property get.
 duk_ret_t member_value(duk_context* ctx) {
-  const HeapState& state = heap_state(ctx);
   duk_push_this(ctx);
-  get_by_key(ctx, -1, state.key_id);
   Member m;
-  m.id = static_cast<DispId>(duk_get_int(ctx, -1));
-  get_by_key(ctx, -2, state.key_target);
-  BoundObject& b = live_bound(ctx, -1);
-  duk_pop_3(ctx);
+  BoundObject& b = member_owner(ctx, -1, m.id);
+  duk_pop(ctx);
   call_and_push(ctx, b, m, kPropertyGet, 0, 0);
   return 1;
 }
@@ -279,6 +280,8 @@ void push_member_function(duk_context* ctx, duk_idx_t target, BoundObject& b, st
   put_by_key(ctx, -2, state.key_target);
   duk_push_int(ctx, m.id);
   put_by_key(ctx, -2, state.key_id);
+  duk_push_pointer(ctx, &b);
+  put_by_key(ctx, -2, state.key_owner);
   duk_push_string(ctx, "name");
   duk_push_lstring(ctx, name.data(), name.size());
   duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
@@ -424,6 +427,8 @@ void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
   keep(state.key_id);
   duk_push_string(ctx, kTargetKey);
   keep(state.key_target);
+  duk_push_string(ctx, kOwnerKey);
+  keep(state.key_owner);
   duk_put_prop_string(ctx, stash, "tavrelle.keys");
 
   // A bare handler: a trap it lacks is not looked for on Object.prototype, where a page could put one.
@@ -450,11 +455,7 @@ void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
 }
 
 BoundObject* bound_at(duk_context* ctx, duk_idx_t idx) {
-  if (!duk_is_object(ctx, idx)) return nullptr;
-  get_by_key(ctx, idx, heap_state(ctx).key_bound);
-  auto* b = static_cast<BoundObject*>(duk_get_pointer(ctx, -1));
-  duk_pop(ctx);
-  return b;
+  return static_cast<BoundObject*>(tavrelle_own_pointer(ctx, idx, heap_state(ctx).key_bound));
 }
 
 void push_object(duk_context* ctx, IDispatch* obj) {

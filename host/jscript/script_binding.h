@@ -71,6 +71,7 @@ struct HeapState {
   void* key_bound = nullptr;
   void* key_id = nullptr;
   void* key_target = nullptr;
+  void* key_owner = nullptr;
   void* line_getter = nullptr;  // the engine's getter of Error.prototype.lineNumber
   // The Proxy of each object handed to the running page, by the object's identity, and the functions
   // of the members it read, by object and member; `page_keep`, an array in the stash, holds them
