@@ -381,9 +381,42 @@ class Resolver {
       default:
         if (e.left) expr(*e.left);
         if (e.right) expr(*e.right);
+        if (e.kind == ExprKind::Binary && e.op == Op::Concat) fold_texts(e);
         break;
     }
     exprs(e.args);
+  }
+
+  // A text known before the program runs: a text literal, or a library constant that is a text.
+  static const Variant* known_text(const Expr& e) {
+    if (e.kind == ExprKind::Literal && e.value.is_string()) return &e.value;
+    if (e.kind == ExprKind::Name && e.res.scope == Scope::Constant && e.res.constant->is_string()) return e.res.constant;
+    return nullptr;
+  }
+
+  // `"a" & vbCrLf` is one text literal, and so are the last two of `x & "a" & vbCrLf`: joining texts
+  // does not depend on how a chain is grouped, and a literal neither fails nor has an effect.
+  static void fold_texts(Expr& e) {
+    const Variant* right = known_text(*e.right);
+    if (!right) return;
+    if (const Variant* left = known_text(*e.left)) {
+      e.value = Variant::string(left->as_string() + right->as_string());
+      e.kind = ExprKind::Literal;
+      e.numeric_constant = false;
+      e.left.reset();
+      e.right.reset();
+      return;
+    }
+    Expr& chain = *e.left;
+    if (chain.kind != ExprKind::Binary || chain.op != Op::Concat) return;
+    const Variant* last = known_text(*chain.right);
+    if (!last) return;
+    const String joined = last->as_string() + right->as_string();
+    chain.right->kind = ExprKind::Literal;
+    chain.right->value = Variant::string(joined);
+    chain.right->numeric_constant = false;
+    ExprPtr folded = std::move(e.left);
+    e = std::move(*folded);
   }
 
   GlobalTable& globals_;

@@ -68,6 +68,9 @@ TEST(VbscriptOperators, WholeNumbersAndConcatenationChainsKeepTheRules) {
        "0|-7|-32768|-2147483648|2147483647|1000"},
       {"each operand's own text", "Response.Write 1.5 & True & Empty & \"z\" & #1/2/2003#", "1.5Truez1/2/2003"},
       {"operands are evaluated left to right once", "Function F(s) : Response.Write s : F = s : End Function\nResponse.Write F(\"1\") & F(\"2\") & F(\"3\")", "123123"},
+      {"texts and text constants joined before the run", "x = 5 : Response.Write (\"a\" & vbTab & \"b\") & \"|\" & x & \"c\" & vbTab & \"d\" & \"|\" & TypeName(Null & \"e\" & \"f\")",
+       "a\tb|5c\td|String"},
+      {"a joined text beside a written number", "Response.Write (\"1\" & \"0\" = 10) & (x & \"1\" & \"0\" = 10)", "TrueTrue"},
       {"a parenthesised chain inside a chain", "Response.Write \"a\" & (\"b\" & Null) & (Null & Null) & \"c\"", "abc"},
   });
   expect_run_errors({
