@@ -501,16 +501,15 @@ void release_page_objects(duk_context* ctx, PageRun& run) {
     b->run = nullptr;
   }
   run.bound.clear();
-  // Fresh tables: the old Proxies and member functions must not be handed out again.
+  // Fresh tables: the old Proxies and member functions must not be handed out again. The keep array
+  // lets go of them and keeps its room for the next page.
   HeapState& state = heap_state(ctx);
   state.wrappers.clear();
   state.members.clear();
-  duk_push_heap_stash(ctx);
-  duk_push_array(ctx);
-  state.page_keep = duk_get_heapptr(ctx, -1);
-  state.page_keep_count = 0;
-  duk_put_prop_string(ctx, -2, kWrappersKey);
+  duk_push_heapptr(ctx, state.page_keep);
+  duk_set_length(ctx, -1, 0);
   duk_pop(ctx);
+  state.page_keep_count = 0;
 }
 
 }  // namespace tavrelle::jscript

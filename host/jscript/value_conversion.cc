@@ -43,6 +43,20 @@ constexpr const char* kByRefSource =
 }  // namespace
 
 void push_string16(duk_context* ctx, StringView s) {
+  // Most texts a call returns are short and ASCII: each unit is its byte, copied on the stack.
+  constexpr std::size_t kShort = 256;
+  if (s.size() <= kShort) {
+    char bytes[kShort];
+    char16_t any = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      any |= s[i];
+      bytes[i] = static_cast<char>(s[i]);
+    }
+    if (any < 0x80) {
+      duk_push_lstring(ctx, bytes, s.size());
+      return;
+    }
+  }
   const std::string bytes = unit_utf8(s);
   duk_push_lstring(ctx, bytes.data(), bytes.size());
 }
