@@ -147,6 +147,7 @@ class WorkerPool {
 struct WebServer::Impl {
   ServerSettings settings;
   pages::PageCache pages;
+  host::PageSettings page_settings;  // what every page is given: the root (once bound) and the objects
   StaticFiles files;
   std::vector<std::unique_ptr<Loop>> loops;
   std::optional<tcp::acceptor> acceptor;
@@ -180,6 +181,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start();
   void stop_if_idle() {
+    if (state_ == State::Working && claim_answer()) take_answer();
     if (state_ == State::Idle) close();
   }
   // On a worker thread.
@@ -199,6 +201,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void serve_file(const fs::path& file);
   void plain(int status, std::string_view text);
   void dispatch();
+  // On the loop, once the worker has answered: writes what it left and goes on with the connection.
+  void take_answer();
+  // True, once, when the worker has written its answer whole and posts nothing.
+  bool claim_answer() {
+    int answered = Answered;
+    return handover_.compare_exchange_strong(answered, Taken);
+  }
 
   // An answer is its head in out_ (start_head, fields, end_head), then send(body).
   bool closes_after(int status) const;
@@ -228,6 +237,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::steady_timer timer_;
   State state_ = State::Idle;
   bool reading_ = false;  // a read is under way
+  // While a page runs, the loop reads what the client sends next (or sees it close). Whichever of
+  // the two ends last goes on with the connection: the worker by posting take_answer() to the loop,
+  // the loop by calling it when that read, the timer or the server's stop finds the answer written
+  // (claim_answer). So an answer the worker wrote whole costs the loop no wake of its own.
+  enum Handover : int { PageRunning, LoopWaiting, Answered, Taken };
+  std::atomic<int> handover_{PageRunning};
+  std::size_t sent_by_worker_ = 0;  // written by the worker before the handover
+  Clock::time_point answered_at_;
   Clock::time_point deadline_ = Clock::time_point::max();
   Clock::time_point armed_for_ = Clock::time_point::max();
 
@@ -301,6 +318,13 @@ void Connection::on_read(const error_code& ec, std::size_t n) {
     }
     read_more();
     return;
+  }
+  if (state_ == State::Working) {
+    // The client's next bytes, or its close, came while its page runs: kept for after the answer.
+    int running = PageRunning;
+    if (handover_.compare_exchange_strong(running, LoopWaiting)) return;  // the worker posts
+    if (claim_answer()) take_answer();
+    return;  // else the worker's post goes on
   }
   if (state_ != State::Idle && state_ != State::Reading) return;  // answered meanwhile (a timeout)
   if (ec) {
@@ -465,7 +489,18 @@ void Connection::plain(int status, std::string_view text) {
 
 void Connection::dispatch() {
   state_ = State::Working;
+  handover_.store(PageRunning, std::memory_order_relaxed);
+  // The timer looks for a written answer no later than an idle connection would be closed.
+  set_deadline(Clock::now() + settings().keep_alive_timeout);
+  read_more();
   server_.workers.submit(shared_from_this());
+}
+
+void Connection::take_answer() {
+  const Clock::time_point answered = answered_at_;
+  send(body_, sent_by_worker_);
+  // An idle connection's time runs from its answer, not from when the loop learnt of it.
+  if (state_ == State::Idle) set_deadline(answered + settings().keep_alive_timeout);
 }
 
 void Connection::run_page() {
@@ -486,10 +521,9 @@ void Connection::run_page() {
       own_page(404, "Nothing is here.");
     }
     if (page) {
-      host::PageSettings page_settings{s.root.string(), s.objects};
       pages::PageOutcome outcome =
           pages::run_page(page, map_page_request(request_, page_, client_origin(request_, s.trusted_proxies)),
-                          page_settings, s.page, s.site.get(), &server_.pages);
+                          server_.page_settings, s.page, s.site.get(), &server_.pages);
       if (outcome.failure) {
         failed(*outcome.failure);
       } else {
@@ -510,8 +544,17 @@ void Connection::run_page() {
   // The answer starts out from here, as much as the socket takes at once: the client need not wait
   // for the loop to wake. The loop writes the rest, if any, and goes on with the connection.
   body_ = head_only_ ? std::string_view() : std::string_view(page_body_);
-  const std::size_t sent = send_now();
-  asio::post(loop_.context, [self = shared_from_this(), sent] { self->send(self->body_, sent); });
+  sent_by_worker_ = send_now();
+  answered_at_ = Clock::now();
+  // Written whole, the answer is left for the loop to find when the client's next bytes come, unless
+  // the loop waits already, or the server stops (and the loop may have looked before the answer
+  // was written). A connection that closes after its answer is closed by the loop at once.
+  int running = PageRunning;
+  const bool left = sent_by_worker_ == out_.size() + body_.size() && !close_after_ &&
+                    handover_.compare_exchange_strong(running, Answered);
+  if (left && !(server_.stopping && claim_answer())) return;  // nothing of the connection is touched now
+  if (!left) handover_.store(Taken);
+  asio::post(loop_.context, [self = shared_from_this()] { self->take_answer(); });
 }
 
 std::size_t Connection::send_now() {
@@ -666,7 +709,16 @@ void Connection::arm(Clock::time_point t) {
 void Connection::on_timer(const error_code& ec) {
   if (ec == asio::error::operation_aborted || state_ == State::Closed) return;
   armed_for_ = Clock::time_point::max();
-  if (state_ == State::Working) return;  // a page has its own time limit; the answer sets the next deadline
+  if (state_ == State::Working) {
+    // A page has its own time limit; the answer sets the next deadline. Until it is written, the
+    // timer looks again now and then.
+    if (claim_answer()) {
+      take_answer();
+    } else if (handover_.load() == PageRunning) {
+      arm(Clock::now() + settings().keep_alive_timeout);
+    }
+    return;
+  }
   if (Clock::now() < deadline_) {
     arm(deadline_);
     return;
@@ -790,6 +842,7 @@ bool WebServer::bind(std::string& error) {
     return false;
   }
   s.settings.root = root;
+  s.page_settings = {root.string(), s.settings.objects};
   const std::string where =
       s.settings.port == 0 ? s.settings.address : s.settings.address + ":" + std::to_string(s.settings.port);
   asio::io_context& context = s.loops[0]->context;

@@ -90,6 +90,8 @@ class RawClient {
     }
   }
 
+  // Half-closes the connection: the client sends nothing more.
+  void shut_writing() { ::shutdown(fd_, SHUT_WR); }
   // True when nothing has arrived (the server neither answered nor closed).
   bool silent() {
     pollfd p{fd_, POLLIN, 0};
@@ -627,6 +629,67 @@ TEST_F(StopTimeoutTest, APageThatOutlivesTheStopTimeoutIsStoppedAndAnswered500) 
   EXPECT_NE(stopped.body.find("The server is stopping"), std::string::npos) << stopped.body;
   runner.join();
   EXPECT_EQ(server->pages_running(), 0u);
+}
+
+// While a page runs, the server reads what its client does next; each order of events leaves the
+// connection as it would have been had the client waited for the answer.
+class KeptConnectionTest : public ServerTest {
+ protected:
+  void adjust(ServerSettings& s) override {
+    s.page.script_timeout = 5s;
+    s.keep_alive_timeout = 400ms;
+    site.write("busy.asp", "<%@ LANGUAGE=\"JScript\" %><% var t = new Date().getTime(); "
+                           "while (new Date().getTime() - t < 200) {} %>done");
+  }
+};
+
+TEST_F(KeptConnectionTest, WhatTheClientDoesWhileItsPageRunsIsTakenUpAfterTheAnswer) {
+  {  // the next request comes while the page runs
+    RawClient c(port);
+    c.send(get("/busy.asp"));
+    std::this_thread::sleep_for(50ms);
+    c.send(get("/hello.asp?name=next"));
+    const Reply first = c.read();
+    EXPECT_EQ(first.body, "done");
+    EXPECT_EQ(first.head.find("Connection: close"), std::string::npos) << first.head;
+    EXPECT_EQ(c.read().body, "Hello next, GET");
+  }
+  {  // the client stops sending while the page runs: it still gets its answer, then the close
+    RawClient c(port);
+    c.send(get("/busy.asp"));
+    std::this_thread::sleep_for(50ms);
+    c.shut_writing();
+    EXPECT_EQ(c.read().body, "done");
+    EXPECT_TRUE(c.closed_by_server(2s));
+  }
+  {  // the client asks for the close: it comes right after the answer, not after the idle time
+    RawClient c(port);
+    c.send(get("/hello.asp?name=last", "Connection: close\r\n"));
+    const Reply r = c.read();
+    EXPECT_EQ(r.body, "Hello last, GET");
+    EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+    EXPECT_TRUE(c.closed_by_server(200ms));
+  }
+  {  // an HTTP/1.0 client that asks for no keep-alive is closed as promptly
+    RawClient c(port);
+    c.send("GET /hello.asp?name=old HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(c.read().body, "Hello old, GET");
+    EXPECT_TRUE(c.closed_by_server(200ms));
+  }
+}
+
+TEST_F(KeptConnectionTest, AnIdleConnectionIsClosedItsIdleTimeAfterThePageAnswered) {
+  RawClient c(port);
+  c.send(get("/hello.asp?name=idle"));
+  EXPECT_EQ(c.read().body, "Hello idle, GET");
+  EXPECT_FALSE(c.closed_by_server(250ms)) << "closed before its idle time";
+  EXPECT_TRUE(c.closed_by_server(1s));
+  // A connection answered while the server stops is closed at once.
+  RawClient d(port);
+  d.send(get("/hello.asp?name=stop"));
+  EXPECT_EQ(d.read().body, "Hello stop, GET");
+  server->stop();
+  EXPECT_TRUE(d.closed_by_server(300ms));
 }
 
 class AccessLogTest : public ServerTest {

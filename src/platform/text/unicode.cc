@@ -83,9 +83,13 @@ std::string encode(StringView s, bool pairs) {
 
 // Reads UTF-8; `units` also takes encoded surrogates (each unit on its own, as unit_utf8 writes).
 String decode(std::string_view s, bool units) {
-  String out;
+  // Most texts are ASCII from the start, often all through: that run is widened in one pass.
+  std::size_t ascii = 0;
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  String out(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(ascii));
+  if (ascii == s.size()) return out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
+  for (std::size_t i = ascii; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
     char32_t cp;
     std::size_t len;
