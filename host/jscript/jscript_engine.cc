@@ -27,10 +27,14 @@
 #include "platform/services/local_zone.h"
 
 // Added to the engine's source (duktape_additions.cc.in): the next instruction runs the interrupt
-// check; a digest of the built-in objects and of further objects; a new function of a kept program,
+// check; the state of the built-in objects and of further objects, written or compared; a new
+// function of a kept program,
 // bound to the global object of the moment.
 void tavrelle_interrupt_now(duk_context* ctx);
-duk_uint64_t tavrelle_builtins_digest(duk_context* ctx, void* const* objects, duk_size_t count);
+duk_size_t tavrelle_builtins_state(duk_context* ctx, void* const* objects, duk_size_t count, char* out,
+                                   duk_size_t capacity);
+duk_bool_t tavrelle_builtins_unchanged(duk_context* ctx, void* const* objects, duk_size_t count, const char* state,
+                                       duk_size_t size);
 void tavrelle_push_program(duk_context* ctx, void* program);
 
 // The engine's interrupt check (configured into Duktape as its execution-timeout check): true stops
@@ -281,7 +285,7 @@ struct JScriptEngine::Impl {
   // The built-ins as the heap was made. A page that changed them (String.prototype.toUpperCase
   // replaced, Object.prototype given a property) leaves its heap to be destroyed: the next page gets
   // fresh built-ins, so no page's change reaches another request.
-  std::uint64_t builtins_digest = 0;
+  std::string builtins_state;
   // The heap's size at which the next page is followed by a collection (see collect_if_grown).
   std::size_t collect_at = 0;
 
@@ -306,7 +310,7 @@ struct JScriptEngine::Impl {
     duk_put_prop_string(ctx, -2, kProgramsKey);
     duk_pop(ctx);
     ++heap_generation;
-    builtins_digest = digest_of_builtins();
+    builtins_state = state_of_builtins();
     collect_at = collection_threshold(state.heap_bytes);
   }
 
@@ -326,12 +330,25 @@ struct JScriptEngine::Impl {
 
   // The built-ins, and the binding's holder of by-reference values with its prototype, which pages
   // reach as well.
-  std::uint64_t digest_of_builtins() {
+  template <class F>
+  auto with_builtins(F&& f) {
     duk_push_heapptr(ctx, state.byref);
     duk_get_prop_string(ctx, -1, "prototype");
     void* const objects[] = {state.byref, duk_get_heapptr(ctx, -1)};
     duk_pop_2(ctx);
-    return tavrelle_builtins_digest(ctx, objects, std::size(objects));
+    return f(objects, std::size(objects));
+  }
+  std::string state_of_builtins() {
+    return with_builtins([&](void* const* objects, std::size_t count) {
+      std::string out(tavrelle_builtins_state(ctx, objects, count, nullptr, 0), '\0');
+      tavrelle_builtins_state(ctx, objects, count, out.data(), out.size());
+      return out;
+    });
+  }
+  bool builtins_unchanged() {
+    return with_builtins([&](void* const* objects, std::size_t count) {
+      return tavrelle_builtins_unchanged(ctx, objects, count, builtins_state.data(), builtins_state.size()) != 0;
+    });
   }
 
   // Destroys the heap with everything in it and gives the freed memory back to the system.
@@ -544,7 +561,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   state.run = nullptr;
   const bool stopped = stop != StopReason::None && stop != StopReason::Ended;
   const bool spent = stopped || state.memory_exceeded || state.peak_bytes - heap_before > kKeptHeapGrowth ||
-                     impl.digest_of_builtins() != impl.builtins_digest;
+                     !impl.builtins_unchanged();
   if (!spent) impl.collect_if_grown();
   enter_heap(outer);
   if (spent) impl.close_heap();

@@ -1,6 +1,6 @@
 #pragma once
 // JScript's own library where the engine's differs: what classic JScript pages call and expect. One
-// file per topic; each part is installed once per heap, before the built-ins' digest is taken, so
+// file per topic; each part is installed once per heap, before the built-ins' state is taken, so
 // pages pay nothing for it.
 #include "duktape.h"
 
