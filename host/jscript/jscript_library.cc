@@ -8,6 +8,7 @@ void install_jscript_library(duk_context* ctx) {
   install_string_methods(ctx);
   install_date_methods(ctx);
   install_regexp_statics(ctx);
+  install_function_source(ctx);
 }
 
 void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t args, int magic) {

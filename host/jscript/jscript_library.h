@@ -17,6 +17,8 @@ void install_engine_version(duk_context* ctx);
 void install_string_methods(duk_context* ctx);
 // date_methods.cc: getYear, and Dates' texts.
 void install_date_methods(duk_context* ctx);
+// function_source.cc: Function.prototype.toString gives a page's function as its source text.
+void install_function_source(duk_context* ctx);
 // regexp_statics.cc: RegExp.$1 to $9, RegExp.lastIndex, RegExp.input and the other legacy properties.
 void install_regexp_statics(duk_context* ctx);
 

@@ -171,6 +171,18 @@ TEST_F(JScriptLibraryTest, NumbersAreWrittenAsJScriptWroteThem) {
                        });
 }
 
+TEST_F(JScriptLibraryTest, FunctionsOfThePageReadAsTheirSourceText) {
+  const Outcome out = run(
+      "<%\nfunction add(a, b) {\n  // sums } here\n  return a + '}'; /* } */\n}\n"
+      "var sub = function (a, b) { return a - b; }, o = {m: function () { if (1) { return 1; } }};\n"
+      "var f = eval('(function (x) { return x; })');\n"
+      "Response.Write([add, sub.toString(), o.m, f, Math.max, (function named() {})].join('|'));\n%>");
+  EXPECT_EQ(utf8(out.written),
+            "function add(a, b) {\n  // sums } here\n  return a + '}'; /* } */\n}|"
+            "function (a, b) { return a - b; }|function () { if (1) { return 1; } }|"
+            "function () { [ecmascript code] }|function max() { [native code] }|function named() {}");
+}
+
 TEST_F(JScriptLibraryTest, VersionFunctionsNameJScript58) {
   expect_values(*this, {{"ScriptEngine()", "JScript"},
                         {"ScriptEngineMajorVersion() + '.' + ScriptEngineMinorVersion()", "5.8"},
