@@ -1,5 +1,7 @@
 #include "host/pages/site_paths.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 namespace tavrelle::pages {
@@ -28,8 +30,15 @@ ResolvedPath resolve_site_path(const fs::path& root, std::string_view request_pa
     result.verdict = PathVerdict::Malformed;
     return result;
   }
-  fs::path candidate = root;
+  // The path is built as text and each part below the (canonical) root looked at once: it is
+  // already canonical unless one of its parts is a link; only then does it need resolving, and a
+  // check that it stays in the site.
+  std::string candidate = root.native();
+  if (candidate.empty() || candidate.back() != '/') candidate += '/';
+  const std::size_t below_root = candidate.size();
   std::string normal;
+  bool linked = false;
+  bool is_directory = true;  // the root itself
   std::size_t pos = 1;
   while (pos <= request_path.size()) {
     std::size_t end = request_path.find('/', pos);
@@ -42,36 +51,34 @@ ResolvedPath resolve_site_path(const fs::path& root, std::string_view request_pa
       result.verdict = PathVerdict::Malformed;
       return result;
     }
-    candidate /= fs::path(std::string(segment));
+    if (!normal.empty()) candidate += '/';
+    candidate += segment;
     normal += '/';
     normal += segment;
   }
-  // Below the (canonical) root the path is already canonical unless one of its parts is a link; only
-  // then does it need resolving, and a check that it stays in the site.
+  for (std::size_t at = below_root; at < candidate.size() && !linked;) {
+    std::size_t end = candidate.find('/', at);
+    if (end == std::string::npos) end = candidate.size();
+    struct stat st;
+    candidate[end] = '\0';  // the part up to here (the terminator when at the end)
+    const bool there = ::lstat(candidate.c_str(), &st) == 0;
+    if (end < candidate.size()) candidate[end] = '/';
+    if (!there) return result;
+    linked = S_ISLNK(st.st_mode);
+    is_directory = S_ISDIR(st.st_mode);
+    at = end + 1;
+  }
+  if (normal.empty()) candidate = root.native();  // the root, as it was given
   std::error_code ec;
   fs::path real;
-  bool linked = false;
-  fs::path walk = root;
-  fs::file_type type = fs::file_type::directory;  // the root itself
-  for (const fs::path& part : candidate.lexically_relative(root)) {
-    if (part == ".") break;  // the root
-    walk /= part;
-    const fs::file_status st = fs::symlink_status(walk, ec);
-    if (ec || st.type() == fs::file_type::not_found) return result;
-    type = st.type();
-    if (type == fs::file_type::symlink) {
-      linked = true;
-      break;
-    }
-  }
   if (linked) {
     real = fs::canonical(candidate, ec);
     if (ec || !is_within(root, real)) return result;  // missing, or a link that leads out of the site
-    type = fs::status(real, ec).type();
+    is_directory = fs::status(real, ec).type() == fs::file_type::directory;
   } else {
-    real = candidate;
+    real = std::move(candidate);
   }
-  result.is_directory = type == fs::file_type::directory;
+  result.is_directory = is_directory;
   result.verdict = PathVerdict::Found;
   // The path as asked for, so that a page reached through a link posts back to the same place.
   result.virtual_path = normal.empty() ? "/" : normal;
