@@ -18,13 +18,21 @@ inline constexpr Guid IID_ISession{0x1A02F41D, 0x6404, 0x4DAD, {0x98, 0xE5, 0x5F
 inline constexpr Guid IID_IApplication{0xA9E2FBEB, 0x3333, 0x4C19, {0xB7, 0x4C, 0xBF, 0xA0, 0xC4, 0xA2, 0xF0, 0xB7}};
 inline constexpr Guid IID_IStateContents{0x6D2E4ABA, 0x4C6E, 0x4624, {0xB6, 0x18, 0x0A, 0x4A, 0x51, 0x10, 0x88, 0x04}};
 
-class ISession : public IDispatch {
+// The members Session and Application share, first in both interfaces.
+class IStateValues : public IDispatch {
  public:
   virtual HResult get_Value(const String& name, Variant* result) = 0;
   virtual HResult put_Value(const String& name, const Variant& value) = 0;
   virtual HResult get_Contents(const Variant& key, Variant* result) = 0;
   virtual HResult put_Contents(const Variant& key, const Variant& value) = 0;
   virtual HResult get_StaticObjects(Variant* result) = 0;
+
+ protected:
+  ~IStateValues() = default;
+};
+
+class ISession : public IStateValues {
+ public:
   virtual HResult get_SessionID(std::int32_t* result) = 0;
   virtual HResult get_Timeout(std::int32_t* result) = 0;
   virtual HResult put_Timeout(std::int32_t minutes) = 0;
@@ -38,13 +46,8 @@ class ISession : public IDispatch {
   ~ISession() = default;
 };
 
-class IApplication : public IDispatch {
+class IApplication : public IStateValues {
  public:
-  virtual HResult get_Value(const String& name, Variant* result) = 0;
-  virtual HResult put_Value(const String& name, const Variant& value) = 0;
-  virtual HResult get_Contents(const Variant& key, Variant* result) = 0;
-  virtual HResult put_Contents(const Variant& key, const Variant& value) = 0;
-  virtual HResult get_StaticObjects(Variant* result) = 0;
   virtual HResult Lock() = 0;
   virtual HResult Unlock() = 0;
 
@@ -90,13 +93,23 @@ constexpr std::array<FuncDesc, std::size(kStateMembers) + N> state_members(const
   return all;
 }
 
+// A thunk of a shared member: Invoke hands its thunks the `Interface` pointer, from which the shared
+// base is reached.
+template <class Interface, auto Member>
+HResult state_thunk(void* self, std::span<Variant> slots) {
+  IStateValues* state = static_cast<Interface*>(self);
+  return thunk_of<Member>(state, slots);
+}
+
 // The thunks of a state object's table: those of the shared rows, then `own`.
 template <class Interface, std::size_t N>
 constexpr std::array<Thunk, std::size(kStateMembers) + N> state_thunks(const Thunk (&own)[N]) {
   std::array<Thunk, std::size(kStateMembers) + N> all{
-      thunk_of<&Interface::get_Value>,    thunk_of<&Interface::put_Value>,
-      thunk_of<&Interface::get_Contents>, thunk_of<&Interface::put_Contents>,
-      thunk_of<&Interface::get_StaticObjects>,
+      &state_thunk<Interface, &IStateValues::get_Value>,
+      &state_thunk<Interface, &IStateValues::put_Value>,
+      &state_thunk<Interface, &IStateValues::get_Contents>,
+      &state_thunk<Interface, &IStateValues::put_Contents>,
+      &state_thunk<Interface, &IStateValues::get_StaticObjects>,
   };
   std::copy(std::begin(own), std::end(own), all.begin() + std::size(kStateMembers));
   return all;
