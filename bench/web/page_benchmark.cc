@@ -166,6 +166,20 @@ void run_pair(benchmark::State& state, const std::string& name, const char* text
 void BM_Pair_DictionaryCalls(benchmark::State& state) { run_pair(state, "dict.asp", kDictionaryPage); }
 BENCHMARK(BM_Pair_DictionaryCalls);
 
+// The engine's floor for the binding's shape: the same page calling a Proxy over a built-in native
+// function, with a native `get` trap (Boolean) on a handler without a prototype, as objects are
+// handed to pages, but with no automation call behind it. Its `ratio` to the same C++ calls is the
+// least the dictionary page's ratio can come to while objects are Proxies.
+constexpr const char* kNativeProxyPage =
+    "<%@ LANGUAGE=\"JScript\" %><% var h = Object.create(null); h.get = Boolean;\n"
+    "var d = new Proxy(Math.max, h), sum = 0;\n"
+    "for (var i = 0; i < 1000; i++) d(i, i);\n"
+    "for (var i = 0; i < 1000; i++) sum += d(i);\n"
+    "for (var i = 0; i < 1000; i++) sum += d.Count; %><%= sum %>";
+
+void BM_Pair_NativeProxyCalls(benchmark::State& state) { run_pair(state, "native_proxy.asp", kNativeProxyPage); }
+BENCHMARK(BM_Pair_NativeProxyCalls);
+
 // The same 3,000 calls from a VBScript page: puts and reads through the default member, and a
 // property read.
 constexpr const char* kDictionaryPageVBScript =
