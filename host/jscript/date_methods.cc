@@ -62,7 +62,7 @@ std::string engine_method_key(const char* name) { return std::string("tavrelle.D
 // The time value of `this`, which must be a Date.
 double this_time(duk_context* ctx) {
   duk_push_this(ctx);
-  if (!is_instance(ctx, -1, heap_state(ctx).date)) duk_type_error(ctx, "Date expected");
+  if (!is_instance(ctx, -1, heap_state(ctx).date)) raise_type_error(ctx, "Date expected");
   const double t = duk_to_number(ctx, -1);
   duk_pop(ctx);
   return t;

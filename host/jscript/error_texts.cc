@@ -114,7 +114,27 @@ std::optional<std::string> member_base(std::string_view line, std::string_view k
   return std::nullopt;
 }
 
+// "X expected" type errors, by the engine's (or the binding's) word for X, lower case.
+struct ExpectedRule {
+  std::string_view what;
+  std::uint32_t number;
+  std::string_view text;
+};
+constexpr ExpectedRule kExpectedRules[] = {
+    {"number", 0x800A1389, "Number expected"},         {"string", 0x800A138D, "String expected"},
+    {"date", 0x800A138E, "Date object expected"},      {"boolean", 0x800A1392, "Boolean expected"},
+    {"vbarray", 0x800A1395, "VBArray expected"},       {"enumerator", 0x800A1397, "Enumerator object expected"},
+    {"regexp", 0x800A1398, "Regular Expression object expected"},
+};
+
 ScriptErrorText type_error_text(std::string_view message, std::string_view line) {
+  constexpr std::string_view kExpected = " expected";
+  if (message.size() > kExpected.size() && message.substr(message.size() - kExpected.size()) == kExpected) {
+    std::string what(message.substr(0, message.size() - kExpected.size()));
+    for (char& c : what) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const ExpectedRule& rule : kExpectedRules)
+      if (what == rule.what) return {hresult(rule.number), std::string(rule.text)};
+  }
   for (std::string_view prefix : {"cannot read property ", "cannot write property "}) {
     if (!starts_with(message, prefix)) continue;
     const std::string_view rest = message.substr(prefix.size());

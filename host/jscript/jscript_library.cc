@@ -1,5 +1,7 @@
 #include "host/jscript/jscript_library.h"
 
+#include <cstdlib>
+
 namespace tavrelle::jscript {
 
 void install_jscript_library(duk_context* ctx) {
@@ -9,6 +11,7 @@ void install_jscript_library(duk_context* ctx) {
   install_date_methods(ctx);
   install_regexp_statics(ctx);
   install_function_source(ctx);
+  install_number_methods(ctx);
 }
 
 void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t args, int magic) {
@@ -18,6 +21,11 @@ void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_functio
   duk_set_magic(ctx, -1, magic);
   duk_def_prop(ctx, obj, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE |
                              DUK_DEFPROP_CLEAR_ENUMERABLE | DUK_DEFPROP_FORCE);
+}
+
+void raise_type_error(duk_context* ctx, const char* text) {
+  duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "%s", text);
+  std::abort();  // duk_error_raw does not return
 }
 
 }  // namespace tavrelle::jscript

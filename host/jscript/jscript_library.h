@@ -17,6 +17,8 @@ void install_engine_version(duk_context* ctx);
 void install_string_methods(duk_context* ctx);
 // date_methods.cc: getYear, and Dates' texts.
 void install_date_methods(duk_context* ctx);
+// number_methods.cc: Number.prototype.toLocaleString under the server locale.
+void install_number_methods(duk_context* ctx);
 // function_source.cc: Function.prototype.toString gives a page's function as its source text.
 void install_function_source(duk_context* ctx);
 // regexp_statics.cc: RegExp.$1 to $9, RegExp.lastIndex, RegExp.input and the other legacy properties.
@@ -25,5 +27,7 @@ void install_regexp_statics(duk_context* ctx);
 // Helpers shared by the parts: `fn` (taking `args`, DUK_VARARGS for any) as the method `name` of
 // the object at `obj`, with `magic`, not enumerable as built-in methods are.
 void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t args, int magic = 0);
+// Throws a TypeError with `text`, blamed on the page line that made the call (no C file is named).
+[[noreturn]] void raise_type_error(duk_context* ctx, const char* text);
 
 }  // namespace tavrelle::jscript

@@ -26,7 +26,7 @@ constexpr HtmlMethod kHtmlMethods[] = {
 // The text of `this`; null and undefined have none.
 void push_this_text(duk_context* ctx) {
   duk_push_this(ctx);
-  if (duk_is_null_or_undefined(ctx, -1)) duk_type_error(ctx, "not object coercible");
+  if (duk_is_null_or_undefined(ctx, -1)) raise_type_error(ctx, "not object coercible");
   duk_to_string(ctx, -1);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/jscript/jscript_library.h"
 #include "host/jscript/script_binding.h"
 #include "host/jscript/value_conversion.h"
 #include "platform/automation/enumeration.h"
@@ -76,7 +77,7 @@ const SafeArray& this_array(duk_context* ctx) {
   duk_push_this(ctx);
   const Variant* v = automation_value_at(ctx, -1);
   duk_pop(ctx);
-  if (!v || !v->is_array()) duk_type_error(ctx, "VBArray expected");
+  if (!v || !v->is_array()) raise_type_error(ctx, "VBArray expected");
   return v->as_array();
 }
 
@@ -89,7 +90,7 @@ std::size_t dimension_arg(duk_context* ctx, const SafeArray& a) {
 
 duk_ret_t vbarray_new(duk_context* ctx) {
   const Variant* v = automation_value_at(ctx, 0);
-  if (!v || !v->is_array()) return duk_type_error(ctx, "VBArray expected");
+  if (!v || !v->is_array()) raise_type_error(ctx, "VBArray expected");
   push_owner<kValueKey>(ctx, std::make_unique<Variant>(*v), kVBArrayPrototypeKey);
   return 1;
 }
@@ -149,7 +150,7 @@ EnumeratorState& this_enumerator(duk_context* ctx) {
   duk_push_this(ctx);
   EnumeratorState* state = owned_at<kEnumeratorKey, EnumeratorState>(ctx, -1);
   duk_pop(ctx);
-  if (!state) duk_type_error(ctx, "Enumerator expected");
+  if (!state) raise_type_error(ctx, "Enumerator expected");
   return *state;
 }
 
@@ -207,7 +208,7 @@ duk_ret_t enumerator_move(duk_context* ctx) {
 duk_ret_t date_get_var_date(duk_context* ctx) {
   duk_push_this(ctx);
   Variant date = to_variant(ctx, -1);  // a Date as an automation date; an invalid one raises
-  if (date.type() != VarType::Date) return duk_type_error(ctx, "Date expected");
+  if (date.type() != VarType::Date) raise_type_error(ctx, "Date expected");
   push_automation_value(ctx, date);
   return 1;
 }
@@ -217,7 +218,7 @@ duk_ret_t var_date_text(duk_context* ctx) {
   duk_push_this(ctx);
   const Variant* v = automation_value_at(ctx, -1);
   duk_pop(ctx);
-  if (!v) return duk_type_error(ctx, "date value expected");
+  if (!v) raise_type_error(ctx, "Date expected");
   push_string16(ctx, date_to_text(v->as_date()));
   return 1;
 }

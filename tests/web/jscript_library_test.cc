@@ -8,6 +8,7 @@
 
 #include "host/jscript/jscript_engine.h"
 #include "host/objects/in_memory_page.h"
+#include "platform/services/number_formatter.h"
 #include "platform/services/server_locale.h"
 #include "platform/text/unicode.h"
 #include "test_site.h"
@@ -108,6 +109,10 @@ TEST_F(JScriptLibraryTest, RunTimeErrorsHaveJScriptsNumbersAndTexts) {
       {"var f; f();", 0x800A138A, "Object expected"},
       {"var n = 1; n();", 0x800A138A, "Function expected"},
       {"var o = {}; o.missing();", 0x800A01B6, "Object doesn't support this property or method"},
+      {"var s = Number.prototype.toFixed.call('x', 1);", 0x800A1389, "Number expected"},
+      {"var s = Date.prototype.getYear.call({});", 0x800A138E, "Date object expected"},
+      {"var s = VBArray.prototype.toArray.call({});", 0x800A1395, "VBArray expected"},
+      {"var s = Enumerator.prototype.atEnd.call({});", 0x800A1397, "Enumerator object expected"},
       {"undefinedThing();", 0x800A1391, "'undefinedThing' is undefined"},
       {"var a = []; a.length = -1;", 0x800A13A5, "Array length must be a finite positive integer"},
       {"var a = new Array(-1);", 0x800A13A5, "Array length must be a finite positive integer"},
@@ -169,6 +174,17 @@ TEST_F(JScriptLibraryTest, NumbersAreWrittenAsJScriptWroteThem) {
                            {"(123.456e5).toExponential(2) + ' ' + 1e21 + ' ' + 1e-7 + ' ' + 0.1 * 3", "1.23e+7 1e+21 1e-7 0.30000000000000004"},
                            {"(function f(n) { return n ? n * arguments.callee(n - 1) : 1; })(5)", "120"},
                        });
+  // toLocaleString writes as the server locale writes numbers.
+  {
+    ScopedLocale pin(Locale::built_in_en_us());
+    expect_values(*this, {{"(1234.5).toLocaleString() + ' ' + (-0.125).toLocaleString() + ' ' + (7).toLocaleString()",
+                           "1,234.50 -0.13 7.00"},
+                          {"new Number(2).toLocaleString() + ' ' + NaN.toLocaleString() + ' ' + (1 / 0).toLocaleString()",
+                           "2.00 NaN Infinity"},
+                          {"Number.prototype.toLocaleString.call('x')", "failed: Number expected"}});
+  }
+  ScopedLocale french(Locale::from_posix("fr_FR.UTF-8"));
+  EXPECT_EQ(value_of("(1234.5).toLocaleString()"), utf8(format_number_text(1234.5, {}, server_locale())));
 }
 
 TEST_F(JScriptLibraryTest, FunctionsOfThePageReadAsTheirSourceText) {

@@ -932,12 +932,12 @@ TEST_F(VBArrayEnumeratorTest, WrongIndicesAndValuesRaise) {
       {"new VBArray(grid.Cells()).ubound(3)", hresult(0x800A0009), "Subscript out of range"},
       {"new VBArray(d.Keys()).lbound(0)", hresult(0x800A0009), "Subscript out of range"},
       {"new VBArray(d.Keys()).getItem('x')", DISP_E_TYPEMISMATCH, "Type mismatch"},
-      {"new VBArray([1, 2])", S_OK, "VBArray expected"},
-      {"new VBArray(d)", S_OK, "VBArray expected"},
-      {"VBArray.prototype.toArray.call({})", S_OK, "VBArray expected"},
+      {"new VBArray([1, 2])", hresult(0x800A1395), "VBArray expected"},
+      {"new VBArray(d)", hresult(0x800A1395), "VBArray expected"},
+      {"VBArray.prototype.toArray.call({})", hresult(0x800A1395), "VBArray expected"},
       {"new Enumerator(5)", hresult(0x800A01C3), "Object not a collection"},
       {"new Enumerator(probe)", hresult(0x800A01C3), "Object not a collection"},
-      {"Enumerator.prototype.atEnd.call(d)", S_OK, "Enumerator expected"},
+      {"Enumerator.prototype.atEnd.call(d)", hresult(0x800A1397), "Enumerator object expected"},
   };
   for (const Case& c : cases) {
     const Outcome out = run(std::string(kDictionary) + "<% " + c.statement + "; %>");
