@@ -16,9 +16,10 @@
 #include "platform/binding/variant_buffer.h"
 
 // Added to the engine's source (duktape_additions.cc.in): reads an own data property as a pointer or
-// a number.
+// a number; sets one, or the finalizer, without looking through the object's prototypes.
 void* tavrelle_own_pointer(duk_context* ctx, duk_idx_t idx, void* key);
 duk_bool_t tavrelle_own_number(duk_context* ctx, duk_idx_t idx, void* key, duk_double_t* out);
+void tavrelle_set_own(duk_context* ctx, duk_idx_t idx, void* key, duk_bool_t finalizer);
 
 namespace tavrelle::jscript {
 
@@ -34,6 +35,7 @@ constexpr const char* kHandlerKey = "tavrelle.handler";
 constexpr const char* kWrappersKey = "tavrelle.wrappers";
 constexpr const char* kToStringKey = "tavrelle.toString";
 constexpr const char* kValueOfKey = "tavrelle.valueOf";
+constexpr const char* kFinalizerKey = "tavrelle.finalizer";
 
 // ---- keys ---------------------------------------------------------------------------------------
 
@@ -42,12 +44,7 @@ constexpr const char* kValueOfKey = "tavrelle.valueOf";
 // through its prototypes.
 //
 // obj[key] = the value at the top (popped).
-void put_by_key(duk_context* ctx, duk_idx_t obj, void* key) {
-  obj = duk_normalize_index(ctx, obj);
-  duk_push_heapptr(ctx, key);
-  duk_swap_top(ctx, -2);
-  duk_put_prop(ctx, obj);
-}
+void put_by_key(duk_context* ctx, duk_idx_t obj, void* key) { tavrelle_set_own(ctx, obj, key, false); }
 
 // Keeps the value at `idx` alive until the page ends (its heap pointer is remembered meanwhile).
 void keep_for_page(duk_context* ctx, duk_idx_t idx) {
@@ -448,6 +445,9 @@ void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
   duk_push_c_function(ctx, default_value_of, 0);
   state.value_of = duk_get_heapptr(ctx, -1);
   duk_put_prop_string(ctx, stash, kValueOfKey);
+  duk_push_c_function(ctx, target_finalizer, 1);
+  state.finalizer = duk_get_heapptr(ctx, -1);
+  duk_put_prop_string(ctx, stash, kFinalizerKey);
 
   duk_push_array(ctx);
   state.page_keep = duk_get_heapptr(ctx, -1);
@@ -475,8 +475,8 @@ void push_object(duk_context* ctx, IDispatch* obj) {
   // The target and its finalizer first: a failed allocation (the page at its memory limit) then
   // leaves nothing behind, and from put_by_key on the finalizer owns the BoundObject.
   duk_push_c_function(ctx, default_member_call, DUK_VARARGS);
-  duk_push_c_function(ctx, target_finalizer, 1);
-  duk_set_finalizer(ctx, -2);
+  duk_push_heapptr(ctx, state.finalizer);
+  tavrelle_set_own(ctx, -2, nullptr, true);
   auto owned = std::make_unique<BoundObject>();
   owned->obj = ComPtr<IDispatch>(obj);
   std::uint32_t count = 0;

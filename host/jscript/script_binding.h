@@ -68,6 +68,7 @@ struct HeapState {
   void* date = nullptr;
   void* to_string = nullptr;
   void* value_of = nullptr;
+  void* finalizer = nullptr;  // of the objects handed to pages
   void* key_bound = nullptr;
   void* key_id = nullptr;
   void* key_target = nullptr;
