@@ -30,6 +30,9 @@ namespace tavrelle::vbscript {
 // The arguments of one call, evaluated in place: most calls take a few, and then no allocation.
 using Arguments = boost::container::small_vector<Variant, 6>;
 
+// The subscripts of one array element: a few, and then no allocation.
+using Indexes = boost::container::small_vector<std::int32_t, 4>;
+
 // How a statement list ended.
 enum class Flow : std::uint8_t { Normal, ExitDo, ExitFor, ExitProc };
 
@@ -728,7 +731,7 @@ class Interpreter {
     if (call.left->kind != ExprKind::Name) return nullptr;
     Variant* place = storage_of(*call.left);
     if (!place || !place->is_array()) return nullptr;
-    const std::vector<std::int32_t> index = indexes(call.args);
+    const Indexes index = indexes(call.args);
     Variant* element = place->array_for_write().at(index);
     if (!element) raise_error(kSubscriptOutOfRange);
     return element;
@@ -758,7 +761,7 @@ class Interpreter {
           const GlobalEntry& g = global_entry(r.slot);
           if (g.proc) {
             eval_args(e.args, args);
-            return call_procedure(*g.proc, nullptr, args, want_value);
+            return call_procedure(*g.proc, nullptr, args, want_value, /*own_args=*/true);
           }
           break;
         }
@@ -805,22 +808,20 @@ class Interpreter {
       if (call.args.empty()) return target;
       raise_error(kTypeMismatch);
     }
-    const std::vector<std::int32_t> index = indexes(call.args);
+    const Indexes index = indexes(call.args);
     const Variant* element = target.as_array().at(index);
     if (!element) raise_error(kSubscriptOutOfRange);
     return *element;
   }
 
-  std::vector<std::int32_t> indexes(const std::vector<ExprPtr>& args) {
-    std::vector<std::int32_t> out;
-    out.reserve(args.size());
+  Indexes indexes(const std::vector<ExprPtr>& args) {
+    Indexes out;
     for (const ExprPtr& a : args) out.push_back(to_int32(value_of(eval(*a))));
     return out;
   }
 
-  static std::vector<std::int32_t> indexes(std::span<Variant> args) {
-    std::vector<std::int32_t> out;
-    out.reserve(args.size());
+  static Indexes indexes(std::span<Variant> args) {
+    Indexes out;
     for (const Variant& a : args) out.push_back(to_int32(a.target()));
     return out;
   }
@@ -1130,7 +1131,10 @@ class Interpreter {
 
  public:
   // --- calls ------------------------------------------------------------------------------------
-  Variant call_procedure(const Procedure& p, ClassInstance* me, std::span<Variant> args, bool want_value) {
+  // `own_args`: the arguments are the run's own temporaries, so a value passed by value is moved into
+  // its parameter rather than copied (a component's arguments are left as they are).
+  Variant call_procedure(const Procedure& p, ClassInstance* me, std::span<Variant> args, bool want_value,
+                         bool own_args = false) {
     if (args.size() != p.params.size()) raise_error(kWrongArgumentCount);
     if (++depth_ > limits_.max_call_depth || static_cast<char*>(__builtin_frame_address(0)) < stack_floor_) {
       const std::size_t depth = depth_--;
@@ -1143,6 +1147,8 @@ class Interpreter {
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (!p.params[i].by_val && args[i].is_ref()) {
         slots[i] = Variant::ref(args[i].target());
+      } else if (own_args && !args[i].is_ref()) {
+        slots[i] = std::move(args[i]);
       } else {
         slots[i] = args[i].value();
       }

@@ -29,7 +29,8 @@ class ScriptHost : public LibraryHost {
   // The object for host name number `index` (the order given to compile_program).
   virtual IDispatch* host_object(std::size_t index) = 0;
   virtual void write_literal(std::size_t index) = 0;
-  virtual void write_value(const Variant& value) = 0;
+  // The value of a <%= %> block; the host may take it.
+  virtual void write_value(Variant value) = 0;
   // Throws ScriptStopped when the run must end (time up, response too large), or ScriptStopped with
   // the number S_OK when the response has ended (Response.End): the run then ends without a failure.
   virtual void check_limits() = 0;

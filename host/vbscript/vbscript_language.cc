@@ -105,8 +105,8 @@ class PageHost final : public ScriptHost {
     Variant arg[1] = {Variant::string(page_.literals[index])};
     tavrelle::invoke(scope_.response, write_id_, kMethod, arg);
   }
-  void write_value(const Variant& value) override {
-    Variant arg[1] = {value};
+  void write_value(Variant value) override {
+    Variant arg[1] = {std::move(value)};
     tavrelle::invoke(scope_.response, write_id_, kMethod, arg);
   }
 

@@ -134,6 +134,8 @@ TEST(VbscriptLanguage, ArraysAndForEach) {
       {"redim drops values", "ReDim a(1) : a(0) = 1 : ReDim a(2) : Response.Write \"[\" & a(0) & \"]\"", "[]"},
       {"assignment copies", "Dim a(1) : a(0) = 1 : b = a : b(0) = 2 : Response.Write a(0) & b(0)", "12"},
       {"array function", "a = Array(1, \"b\", 3) : Response.Write UBound(a) & a(1)", "2b"},
+      {"array function copies its variables", "a = \"x\" : b = Array(a, a & \"\", Array(a)) : a = \"y\" : Response.Write b(0) & b(1) & b(2)(0) & a", "xxxy"},
+      {"a literal argument stays as written", "Function F(p)\np = p & \"!\" : F = p\nEnd Function\nFor i = 1 To 2 : s = s & F(\"a\") & Array(\"b\")(0) : Next : Response.Write s", "a!ba!b"},
       {"for each over an array", "For Each v In Array(1, 2, 3) : s = s + v : Next : Response.Write s", "6"},
       {"for each over a dictionary's keys", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1 : d.Add \"b\", 2\nFor Each k In d : s = s & k & d(k) : Next : Response.Write s", "a1b2"},
       {"keys and items are arrays", "Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nk = d.Keys : Response.Write IsArray(k) & UBound(d.Items) & k(0)", "True0a"},

@@ -26,8 +26,8 @@ class TestHost final : public ScriptHost {
     }
   }
   void write_literal(std::size_t) override {}
-  void write_value(const Variant& value) override {
-    Variant arg[1] = {value};
+  void write_value(Variant value) override {
+    Variant arg[1] = {std::move(value)};
     call_method(page_.response(), u"Write", arg);
   }
   void check_limits() override {

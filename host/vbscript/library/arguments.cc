@@ -49,6 +49,15 @@ String Args::text(std::size_t i) const {
   return read(i, [](const Variant& v) { return text_of(v); });
 }
 
+TextArg::TextArg(const Args& a, std::size_t i) {
+  if (const Variant& v = a[i]; v.is_string()) {
+    view_ = v.as_string();
+    return;
+  }
+  made_ = a.text(i);
+  view_ = made_;
+}
+
 std::int32_t Args::integer(std::size_t i) const {
   return read(i, [](const Variant& v) { return to_int32(v); });
 }

@@ -30,7 +30,7 @@ const SafeArray& list_arg(const Args& a, std::size_t i) {
 Variant array(CallContext&, std::span<Variant> args) {
   std::vector<Variant> items;
   items.reserve(args.size());
-  for (const Variant& v : args) items.push_back(v.value());
+  for (Variant& v : args) items.push_back(v.is_ref() ? v.value() : std::move(v));
   return vector_of(std::move(items));
 }
 

@@ -43,6 +43,7 @@ struct CallContext {
 // Arguments as the caller passed them (by-reference variants look through with target()). A missing
 // trailing optional argument is absent from the span; one left out in the middle (`Mid(s, 2, )`,
 // `InStr(, s, t)` is no VBScript, but `FormatNumber(x, , , True)` is) is passed as missing_argument().
+// An argument that is no reference is the call's own value, which a function may take.
 using BuiltinFunction = Variant (*)(CallContext&, std::span<Variant> args);
 
 struct Builtin {

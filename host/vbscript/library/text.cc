@@ -39,27 +39,27 @@ Variant text_result(String s) { return Variant::string(std::move(s)); }
 Variant len(CallContext&, std::span<Variant> args) {
   Args a(args);
   if (a.is_null(0)) return Variant::null();
-  return Variant::i4(static_cast<std::int32_t>(a.text(0).size()));
+  return Variant::i4(static_cast<std::int32_t>(TextArg(a, 0).size()));
 }
 
 Variant len_b(CallContext&, std::span<Variant> args) {
   Args a(args);
   if (a.is_null(0)) return Variant::null();
-  return Variant::i4(static_cast<std::int32_t>(a.text(0).size() * 2));
+  return Variant::i4(static_cast<std::int32_t>(TextArg(a, 0).size() * 2));
 }
 
 Variant left(CallContext&, std::span<Variant> args) {
   Args a(args);
   const std::int32_t n = count_arg(a, 1);
   if (a.is_null(0)) return Variant::null();
-  return text_result(left_text(a.text(0), n));
+  return text_result(left_text(TextArg(a, 0).view(), n));
 }
 
 Variant right(CallContext&, std::span<Variant> args) {
   Args a(args);
   const std::int32_t n = count_arg(a, 1);
   if (a.is_null(0)) return Variant::null();
-  return text_result(right_text(a.text(0), n));
+  return text_result(right_text(TextArg(a, 0).view(), n));
 }
 
 Variant mid(CallContext&, std::span<Variant> args) {
@@ -68,7 +68,7 @@ Variant mid(CallContext&, std::span<Variant> args) {
   const std::int32_t length = a.has(2) ? count_arg(a, 2) : -1;
   if (start < 1) raise_error(kInvalidCall);
   if (a.is_null(0)) return Variant::null();
-  return text_result(mid_text(a.text(0), start, length));
+  return text_result(mid_text(TextArg(a, 0).view(), start, length));
 }
 
 // The byte forms count two bytes to a unit; odd byte counts are rounded down to whole units.
@@ -76,14 +76,14 @@ Variant left_b(CallContext&, std::span<Variant> args) {
   Args a(args);
   const std::int32_t n = a.integer(1);
   if (a.is_null(0)) return Variant::null();
-  return text_result(left_text(a.text(0), n < 0 ? n : n / 2));
+  return text_result(left_text(TextArg(a, 0).view(), n < 0 ? n : n / 2));
 }
 
 Variant right_b(CallContext&, std::span<Variant> args) {
   Args a(args);
   const std::int32_t n = a.integer(1);
   if (a.is_null(0)) return Variant::null();
-  return text_result(right_text(a.text(0), n < 0 ? n : n / 2));
+  return text_result(right_text(TextArg(a, 0).view(), n < 0 ? n : n / 2));
 }
 
 Variant mid_b(CallContext&, std::span<Variant> args) {
@@ -92,7 +92,7 @@ Variant mid_b(CallContext&, std::span<Variant> args) {
   const std::int32_t length = a.has(2) ? count_arg(a, 2) / 2 : -1;
   if (a.is_null(0)) return Variant::null();
   if (start < 1) raise_error(kInvalidCall);
-  return text_result(mid_text(a.text(0), (start - 1) / 2 + 1, length));
+  return text_result(mid_text(TextArg(a, 0).view(), (start - 1) / 2 + 1, length));
 }
 
 // InStr(text, search) or InStr(start, text, search[, compare]).
@@ -104,7 +104,9 @@ Variant in_str(CallContext&, std::span<Variant> args) {
   const int mode = compare_mode(a, 3);
   if (start < 1) raise_error(kInvalidCall);
   if (a.is_null(t) || a.is_null(t + 1)) return Variant::null();
-  return Variant::i4(find_text(start, a.text(t), a.text(t + 1), mode));
+  const TextArg text(a, t);
+  const TextArg search(a, t + 1);
+  return Variant::i4(find_text(start, text.view(), search.view(), mode));
 }
 
 Variant in_str_b(CallContext& c, std::span<Variant> args) {
@@ -124,28 +126,31 @@ Variant in_str_rev(CallContext&, std::span<Variant> args) {
 // returns it; a count of -1 replaces every occurrence.
 Variant replace(CallContext&, std::span<Variant> args) {
   Args a(args);
-  const String text = a.text(0);
-  const String find = a.text(1);
-  const String with = a.text(2);
+  const TextArg text_arg(a, 0);
+  const TextArg find_arg(a, 1);
+  const TextArg with_arg(a, 2);
+  const StringView text = text_arg.view();
+  const StringView find = find_arg.view();
+  const StringView with = with_arg.view();
   const std::int32_t start = a.integer_or(3, 1);
   const std::int32_t count = a.integer_or(4, -1);
   const int mode = compare_mode(a, 5);
   if (start < 1 || count < -1) raise_error(kInvalidCall);
   if (static_cast<std::size_t>(start) > text.size()) return text_result(u"");
-  const String rest = text.substr(static_cast<std::size_t>(start - 1));
-  if (find.empty() || count == 0) return text_result(rest);
+  const StringView rest = text.substr(static_cast<std::size_t>(start - 1));
+  if (find.empty() || count == 0) return text_result(String(rest));
   String out;
   out.reserve(rest.size());
   std::size_t from = 0;
   for (std::int32_t done = 0; count == -1 || done < count; ++done) {
     const int at = find_text(static_cast<int>(from) + 1, rest, find, mode);
     if (at == 0) break;
-    out.append(rest, from, static_cast<std::size_t>(at - 1) - from);
+    out.append(rest.substr(from, static_cast<std::size_t>(at - 1) - from));
     out += with;
     from = static_cast<std::size_t>(at - 1) + find.size();
     if (from >= rest.size()) break;
   }
-  out.append(rest, std::min(from, rest.size()));
+  out.append(rest.substr(std::min(from, rest.size())));
   return text_result(std::move(out));
 }
 
@@ -153,7 +158,7 @@ template <String (*Map)(StringView)>
 Variant mapped(CallContext&, std::span<Variant> args) {
   Args a(args);
   if (a.is_null(0)) return Variant::null();
-  return text_result(Map(a.text(0)));
+  return text_result(Map(TextArg(a, 0).view()));
 }
 
 String left_trimmed(StringView s) { return String(s.substr(std::min(s.find_first_not_of(u' '), s.size()))); }

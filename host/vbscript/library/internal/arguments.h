@@ -81,6 +81,21 @@ class Args {
   std::span<Variant> args_;
 };
 
+// The text of an argument as Args::text gives it, read in place when the argument is a text: the
+// functions of texts look at their arguments without copying them.
+class TextArg {
+ public:
+  TextArg(const Args& a, std::size_t i);
+  TextArg(const TextArg&) = delete;
+  TextArg& operator=(const TextArg&) = delete;
+  StringView view() const { return view_; }
+  std::size_t size() const { return view_.size(); }
+
+ private:
+  String made_;
+  StringView view_;
+};
+
 // A compare argument (absent: binary) as the text services take it: 0 binary, 1 text; the database
 // mode 2 compares as text; 5 for any other.
 int compare_mode(const Args& a, std::size_t i);
