@@ -45,6 +45,11 @@ void encode_text(std::string& out, StringView text, std::int32_t code_page) {
   for_each_character(text, [&](char32_t c, StringView) { out += single_byte(c, code_page).value_or('?'); });
 }
 
+char16_t windows1252_char(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0 && kWindows1252High[byte - 0x80] != 0) return kWindows1252High[byte - 0x80];
+  return byte;
+}
+
 std::string_view code_page_name(std::int32_t code_page) {
   static constexpr std::string_view kAscii[] = {"utf-8", "windows-1252", "iso-8859-1", "us-ascii"};
   for (std::size_t i = 0; i < 4; ++i)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <stdexcept>
 
+#include "host/objects/internal/file_system_objects.h"
 #include "host/objects/internal/page_objects.h"
 #include "platform/automation/error.h"
 #include "platform/automation/module.h"
@@ -19,6 +20,7 @@ namespace tavrelle::host {
 namespace {
 
 constexpr std::string_view kDictionaryProgId = "Scripting.Dictionary";
+constexpr std::string_view kFileSystemProgId = "Scripting.FileSystemObject";
 
 // The registry file as one stat sees it: inode, size, modification time; an absent file has a
 // stamp of its own.
@@ -169,6 +171,7 @@ std::vector<std::string> default_component_libraries() { return libraries_beside
 
 ComPtr<IDispatch> create_host_object(StringView prog_id, const ObjectSources& sources) {
   if (names_equal(prog_id, kDictionaryProgId)) return internal::new_dictionary();
+  if (names_equal(prog_id, kFileSystemProgId)) return internal::new_file_system_object();
   const std::string registry_path = sources.registry_path.empty() ? Registry::default_path() : sources.registry_path;
   const RegistryStamp stamp = stamp_of(registry_path);
   thread_local std::unordered_map<std::string, KnownClass> known;

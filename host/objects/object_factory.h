@@ -1,7 +1,7 @@
 #pragma once
 // How the page host creates objects by ProgID, shared by Server.CreateObject, the command line and
 // the web server:
-//   1. the host's own classes ("Scripting.Dictionary");
+//   1. the host's own classes ("Scripting.Dictionary", "Scripting.FileSystemObject");
 //   2. a ProgID registered in the registry file (registry.h): the library it names, by class id;
 //   3. otherwise the component libraries beside the program: the first that carries a class with
 //      this ProgID in the type library of its ModuleResources.

@@ -946,6 +946,7 @@ class Interpreter {
     try {
       Variant out = tavrelle::invoke(obj, id, flags, args);
       host_.check_limits();
+      check_string(out);  // a member's text (a whole file read at once) counts as soon as it comes
       return out;
     } catch (const AutomationError& e) {
       // `rs.Fields("x")`: a member without parameters, given arguments, passes them to the default

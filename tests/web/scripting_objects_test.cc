@@ -1,5 +1,5 @@
-// The scripting objects pages create for themselves, as pages use them: JScript's ActiveXObject, and
-// each case run as a request the server runs, in VBScript and in JScript where both have it.
+// The scripting objects pages create for themselves, as pages use them: JScript's ActiveXObject and
+// the file-system object, each case run as a request the server runs, in VBScript and in JScript.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +71,117 @@ TEST(ActiveXObject, AnUncaughtFailureEndsThePageAsARuntimeError) {
   EXPECT_EQ(out.failure->description, u"Automation server can't create object");
   EXPECT_EQ(out.failure->where.line, 1);
   EXPECT_EQ(out.body, "before");
+}
+
+// A page in each language doing the same, and what both must write.
+struct TwinCase {
+  const char* what;
+  const char* vbscript;
+  const char* jscript;
+  const char* want;
+  const char* want_jscript = nullptr;  // when JScript writes it otherwise
+};
+
+void expect_twins(TestSite& site, const std::vector<TwinCase>& cases) {
+  for (const TwinCase& c : cases) {
+    for (const auto& [language, text] : {std::pair{"VBScript", c.vbscript}, std::pair{"JScript", c.jscript}}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + language);
+      EXPECT_EQ(body_of(site, language, text), language == std::string("JScript") && c.want_jscript ? c.want_jscript : c.want);
+    }
+  }
+}
+
+TEST(FileSystemObjectPage, PagesWriteReadAndListFilesUnderTheSite) {
+  TestSite site;
+  site.write("data/old.txt", "caf\xE9\r\nna\xEFve\rend");  // written on the old platform, windows-1252
+  expect_twins(site, {
+      {"a file written, then read line by line",
+       R"(<% Set fso = CreateObject("Scripting.FileSystemObject")
+             p = Server.MapPath("data") & "\log.txt"
+             Set ts = fso.CreateTextFile(p, True)
+             ts.WriteLine "first" : ts.Write "sec" : ts.WriteLine "ond" : ts.Close
+             Set ts = fso.OpenTextFile(p, 8) : ts.WriteLine "third" : ts.Close
+             Set ts = fso.OpenTextFile(p)
+             Do While Not ts.AtEndOfStream : Response.Write ts.Line & "=" & ts.ReadLine & ";" : Loop
+             ts.Close %>)",
+       R"(<% var fso = new ActiveXObject("Scripting.FileSystemObject");
+             var p = Server.MapPath("data") + "\\log.txt";
+             var ts = fso.CreateTextFile(p, true);
+             ts.WriteLine("first"); ts.Write("sec"); ts.WriteLine("ond"); ts.Close();
+             ts = fso.OpenTextFile(p, 8); ts.WriteLine("third"); ts.Close();
+             ts = fso.OpenTextFile(p);
+             while (!ts.AtEndOfStream) Response.Write(ts.Line + "=" + ts.ReadLine() + ";");
+             ts.Close(); %>)",
+       "1=first;2=second;3=third;"},
+      {"a file of the old platform, every line end",
+       R"(<% Set fso = Server.CreateObject("Scripting.FileSystemObject")
+             Set ts = fso.GetFile(Server.MapPath("data/old.txt")).OpenAsTextStream
+             Response.Write ts.ReadLine & "|" & ts.ReadLine & "|" & ts.ReadAll %>)",
+       R"(<% var fso = Server.CreateObject("Scripting.FileSystemObject");
+             var ts = fso.GetFile(Server.MapPath("data/old.txt")).OpenAsTextStream();
+             Response.Write(ts.ReadLine() + "|" + ts.ReadLine() + "|" + ts.ReadAll()); %>)",
+       "caf\xC3\xA9|na\xC3\xAFve|end"},
+      {"the files of a folder, walked",
+       R"(<% Set fso = CreateObject("Scripting.FileSystemObject")
+             Set folder = fso.GetFolder(Server.MapPath("data"))
+             For Each f In folder.Files : Response.Write f.Name & "(" & f.Size & ") " : Next
+             Response.Write folder.Files.Count & " " & folder.Files("old.txt").Name & " " & folder.SubFolders.Count %>)",
+       R"(<% var fso = new ActiveXObject("Scripting.FileSystemObject");
+             var folder = fso.GetFolder(Server.MapPath("data"));
+             for (var e = new Enumerator(folder.Files); !e.atEnd(); e.moveNext()) Response.Write(e.item().Name + "(" + e.item().Size + ") ");
+             Response.Write(folder.Files.Count + " " + folder.Files("old.txt").Name + " " + folder.SubFolders.Count); %>)",
+       "log.txt(22) old.txt(15) 2 old.txt 0"},
+      {"a file is its path as text, and the name functions",
+       R"(<% Set fso = CreateObject("Scripting.FileSystemObject")
+             Set f = fso.GetFile(Server.MapPath("data/old.txt"))
+             Response.Write (f = Server.MapPath("data/old.txt")) & " " & fso.GetBaseName(f) & " " & fso.GetExtensionName(f.Path) & " " & fso.FileExists(fso.BuildPath(Server.MapPath("data"), "old.txt")) %>)",
+       R"(<% var fso = new ActiveXObject("Scripting.FileSystemObject");
+             var f = fso.GetFile(Server.MapPath("data/old.txt"));
+             Response.Write(String(f == Server.MapPath("data/old.txt")) + " " + fso.GetBaseName(f) + " " + fso.GetExtensionName(f.Path) + " " + String(fso.FileExists(fso.BuildPath(Server.MapPath("data"), "old.txt")))); %>)",
+       "True old txt True", "true old txt true"},
+  });
+}
+
+TEST(FileSystemObjectPage, FailuresCarryTheRunTimeErrorNumbersPagesTestFor) {
+  TestSite site;
+  site.write("data/a.txt", "a");
+  expect_twins(site, {
+      {"each failure with its number and text",
+       R"(<% Set fso = CreateObject("Scripting.FileSystemObject")
+             root = Server.MapPath("data")
+             On Error Resume Next
+             fso.OpenTextFile root & "/none.txt" : Response.Write Err.Number & " " & Err.Description & ";" : Err.Clear
+             fso.CreateTextFile root & "/a.txt", False : Response.Write Err.Number & " " & Err.Description & ";" : Err.Clear
+             fso.GetFolder root & "/none" : Response.Write Err.Number & " " & Err.Description & ";" : Err.Clear
+             Set ts = fso.OpenTextFile(root & "/a.txt") : ts.ReadAll : ts.ReadAll : Response.Write Err.Number & " " & Err.Description & ";" : Err.Clear
+             fso.OpenTextFile root & "/a.txt", 5 : Response.Write Err.Number & " " & Err.Source %>)",
+       R"(<% var fso = new ActiveXObject("Scripting.FileSystemObject"), root = Server.MapPath("data");
+             function attempt(f) { try { f(); Response.Write("0;"); } catch (e) { Response.Write((e.number & 0xFFFF) + " " + e.description + ";"); } }
+             attempt(function () { fso.OpenTextFile(root + "/none.txt"); });
+             attempt(function () { fso.CreateTextFile(root + "/a.txt", false); });
+             attempt(function () { fso.GetFolder(root + "/none"); });
+             attempt(function () { var ts = fso.OpenTextFile(root + "/a.txt"); ts.ReadAll(); ts.ReadAll(); });
+             try { fso.OpenTextFile(root + "/a.txt", 5); } catch (e) { Response.Write(e.number); } %>)",
+       "53 File not found;58 File already exists;76 Path not found;62 Input past end of file;5 VBScript runtime error",
+       "53 File not found;58 File already exists;76 Path not found;62 Input past end of file;-2146828283"},
+  });
+}
+
+TEST(FileSystemObjectPage, TextReadAtOnceCountsAgainstThePageMemoryLimit) {
+  TestSite site;
+  site.write("big.txt", std::string(3 << 20, 'x'));
+  PageLimits limits;
+  limits.max_page_memory_bytes = 1 << 20;
+  for (const auto& [language, text] :
+       {std::pair{"VBScript", R"(<% s = CreateObject("Scripting.FileSystemObject").OpenTextFile(Server.MapPath("big.txt")).ReadAll %>never)"},
+        std::pair{"JScript", R"(<% var s = new ActiveXObject("Scripting.FileSystemObject").OpenTextFile(Server.MapPath("big.txt")).ReadAll(); %>never)"}}) {
+    SCOPED_TRACE(language);
+    const PageOutcome out = run_in(site, language, text, limits);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->number, kPageOutOfMemory);
+    EXPECT_EQ(out.failure->description, u"The page used more than 1 MiB and was stopped");
+    EXPECT_EQ(out.body, "");
+  }
 }
 
 }  // namespace

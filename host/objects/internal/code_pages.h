@@ -28,6 +28,10 @@ std::optional<char> single_byte(char32_t c, std::int32_t code_page);
 // page cannot hold (a surrogate pair counts as one character).
 void encode_text(std::string& out, StringView text, std::int32_t code_page);
 
+// The character a windows-1252 byte stands for; the five bytes it leaves unassigned (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) read as the control characters of the same number.
+char16_t windows1252_char(unsigned char byte);
+
 // Calls `each(c, units)` for each character of `text`: a surrogate pair is one character of two units.
 template <class F>
 void for_each_character(StringView text, F each) {
