@@ -74,4 +74,19 @@ void end_head(std::string& out, std::string_view content_type, std::size_t conte
   out += "\r\n";
 }
 
+void end_streamed_head(std::string& out, std::string_view content_type, bool chunked, bool close) {
+  if (!content_type.empty()) add_field(out, "Content-Type", content_type);
+  if (chunked) out += "Transfer-Encoding: chunked\r\n";
+  if (close || !chunked) out += "Connection: close\r\n";
+  out += "\r\n";
+}
+
+std::string chunk_size_line(std::size_t size) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, size, 16).ptr;
+  std::string line(digits, end);
+  line += "\r\n";
+  return line;
+}
+
 }  // namespace tavrelle::http

@@ -22,4 +22,13 @@ void add_field(std::string& out, std::string_view name, std::string_view value);
 void end_head(std::string& out, std::string_view content_type, std::size_t content_length, bool close,
               bool http10_kept);
 
+// The head of an answer whose length is not known when it starts (a page that flushes): chunked for
+// an HTTP/1.1 client, else without framing, the connection closing after the body.
+//   ... Transfer-Encoding: chunked\r\n\r\n
+void end_streamed_head(std::string& out, std::string_view content_type, bool chunked, bool close);
+// "1a\r\n": the size line of a chunk of `size` bytes (its data and a CR LF follow); 0 is the last.
+std::string chunk_size_line(std::size_t size);
+inline constexpr std::string_view kChunkEnd = "\r\n";
+inline constexpr std::string_view kLastChunk = "0\r\n\r\n";
+
 }  // namespace tavrelle::http

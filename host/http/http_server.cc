@@ -1,7 +1,10 @@
 #include "host/http/http_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +16,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -190,6 +194,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void run_page();
 
  private:
+  class Stream;
   enum class State { Idle, Reading, Working, Writing, Lingering, Closed };
 
   const ServerSettings& settings() const { return server_.settings; }
@@ -224,6 +229,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void send(std::string_view body, std::size_t already_sent = 0);
   // On the worker: writes what the socket takes without waiting; the bytes written.
   std::size_t send_now();
+  // A page's answer while the page runs (Response.Flush, Buffer False), from the worker: the head,
+  // then the body in chunks for an HTTP/1.1 client, as it stands for an HTTP/1.0 one (the connection
+  // then closes after it). end_stream readies the rest for send().
+  void stream_head(const pages::PageOutcome& head);
+  bool stream_body(std::string_view bytes);
+  void end_stream(std::string rest);
+  bool client_connected();
+  // On the worker: writes all of `parts`, waiting for the socket up to the write timeout. False when
+  // the client is gone or does not read: the answer is given up and the connection closed.
+  bool write_all(std::span<iovec> parts);
   void on_written(const error_code& ec);
   void linger();
   void close();
@@ -270,6 +285,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string_view body_;
   int status_ = 0;
   bool close_after_ = false;
+  // A page's answer that went out while it ran.
+  bool streaming_ = false;
+  bool stream_chunked_ = false;
+  bool stream_broken_ = false;
+  std::size_t streamed_bytes_ = 0;  // of the body, without the chunks' framing
+};
+
+class Connection::Stream final : public pages::PageStream {
+ public:
+  explicit Stream(Connection& c) : c_(c) {}
+  void send_head(const pages::PageOutcome& head) override { c_.stream_head(head); }
+  bool send_body(std::string_view bytes) override { return c_.stream_body(bytes); }
+  bool connected() override { return c_.client_connected(); }
+
+ private:
+  Connection& c_;
 };
 
 // ---- reading --------------------------------------------------------------------------------------
@@ -295,6 +326,8 @@ void Connection::begin_request() {
   reader_.begin(request_, settings().max_header_bytes);
   state_ = State::Idle;
   head_only_ = keep_alive_ = body_unread_ = refused_ = false;
+  streaming_ = stream_chunked_ = stream_broken_ = false;
+  streamed_bytes_ = 0;
   file_.reset();
   body_ = {};
   page_note_.clear();
@@ -523,10 +556,15 @@ void Connection::run_page() {
       own_page(404, "Nothing is here.");
     }
     if (page) {
+      Stream stream(*this);
       pages::PageOutcome outcome =
           pages::run_page(page, map_page_request(request_, page_, client_origin(request_, s.trusted_proxies)),
-                          server_.page_settings, s.page, s.site.get(), &server_.pages);
-      if (outcome.failure) {
+                          server_.page_settings, s.page, s.site.get(), &server_.pages, &stream);
+      if (outcome.head_sent) {
+        if (outcome.failure) server_.log("tavrelle serve: " + pages::failure_report_line(*outcome.failure));
+        page_note_ = std::move(outcome.log_text);
+        end_stream(std::move(outcome.body));
+      } else if (outcome.failure) {
         failed(*outcome.failure);
       } else {
         start_head(outcome.status, outcome.reason);
@@ -541,7 +579,14 @@ void Connection::run_page() {
     }
   } catch (const std::exception& e) {
     server_.log("tavrelle serve: " + page_.virtual_path + ": " + e.what());
-    own_page(500, "The server failed to answer this request.");
+    if (streaming_)
+      stream_broken_ = true;  // the head is out: no other answer can follow it
+    else
+      own_page(500, "The server failed to answer this request.");
+  }
+  if (stream_broken_) {
+    asio::post(loop_.context, [self = shared_from_this()] { self->close(); });
+    return;
   }
   // The answer starts out from here, as much as the socket takes at once: the client need not wait
   // for the loop to wake. The loop writes the rest, if any, and goes on with the connection.
@@ -566,6 +611,86 @@ std::size_t Connection::send_now() {
   message.msg_iovlen = body_.empty() ? 1 : 2;
   const ssize_t n = ::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
   return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void Connection::stream_head(const pages::PageOutcome& head) {
+  streaming_ = true;
+  stream_chunked_ = request_.version() != 10;
+  start_head(head.status, head.reason);
+  if (!stream_chunked_) close_after_ = true;  // the end of the body is the end of the connection
+  for (const auto& [name, value] : head.headers)
+    if (!is_framing_field(name)) add_field(out_, name, value);
+  end_streamed_head(out_, head.content_type, stream_chunked_, close_after_);
+  iovec part{out_.data(), out_.size()};
+  write_all(std::span(&part, 1));
+  out_.clear();
+}
+
+bool Connection::stream_body(std::string_view bytes) {
+  if (stream_broken_) return false;
+  if (head_only_ || bytes.empty()) return true;
+  streamed_bytes_ += bytes.size();
+  auto data = const_cast<char*>(bytes.data());
+  if (!stream_chunked_) {
+    iovec part{data, bytes.size()};
+    return write_all(std::span(&part, 1));
+  }
+  std::string size = chunk_size_line(bytes.size());
+  iovec parts[3] = {{size.data(), size.size()}, {data, bytes.size()},
+                    {const_cast<char*>(kChunkEnd.data()), kChunkEnd.size()}};
+  return write_all(parts);
+}
+
+void Connection::end_stream(std::string rest) {
+  streamed_bytes_ += rest.size();
+  page_body_.clear();
+  if (head_only_) return;
+  if (!stream_chunked_) {
+    page_body_ = std::move(rest);
+    return;
+  }
+  if (!rest.empty()) {
+    page_body_ = chunk_size_line(rest.size());
+    page_body_ += rest;
+    page_body_ += kChunkEnd;
+  }
+  page_body_ += kLastChunk;
+}
+
+bool Connection::client_connected() {
+  if (stream_broken_) return false;
+  pollfd p{socket_.native_handle(), POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) <= 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
+}
+
+bool Connection::write_all(std::span<iovec> parts) {
+  if (stream_broken_) return false;
+  const Clock::time_point deadline = Clock::now() + settings().write_timeout;
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    msghdr message{};
+    message.msg_iov = parts.data() + first;
+    message.msg_iovlen = parts.size() - first;
+    const ssize_t n = ::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) {
+        stream_broken_ = true;
+        return false;
+      }
+      pollfd p{socket_.native_handle(), POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+      continue;
+    }
+    auto done = static_cast<std::size_t>(n);
+    while (first < parts.size() && done >= parts[first].iov_len) done -= parts[first++].iov_len;
+    if (first < parts.size()) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + done;
+      parts[first].iov_len -= done;
+    }
+  }
+  return true;
 }
 
 // ---- answering ------------------------------------------------------------------------------------
@@ -613,7 +738,7 @@ void Connection::send(std::string_view body, std::size_t already_sent) {
   if (state_ == State::Closed) return;
   body_ = head_only_ ? std::string_view() : body;
   state_ = State::Writing;
-  log_access(status_, body_.size());
+  log_access(status_, streaming_ ? streamed_bytes_ : body_.size());
   const std::size_t head_left = already_sent < out_.size() ? out_.size() - already_sent : 0;
   const std::size_t body_sent = already_sent > out_.size() ? already_sent - out_.size() : 0;
   if (head_left == 0 && body_sent == body_.size()) {

@@ -69,7 +69,7 @@ struct ResponseState {
   bool ended = false;                               // Response.End or Redirect was called
 
   bool buffer = true;          // Response.Buffer
-  bool flushed = false;        // Response.Flush was called: the head is out
+  bool flushed = false;        // Response.Flush was called, or output went out unbuffered: the head is out
   std::size_t sent_units = 0;  // the body (units) and BinaryWrite pieces as of the last Flush,
   std::size_t sent_pieces = 0; // which Clear keeps
   std::vector<std::pair<std::size_t, std::string>> binary;  // BinaryWrite's bytes at their body offset
@@ -83,6 +83,14 @@ struct ResponseState {
   String log_text;  // Response.AppendToLog, for the access log
   // Response.LCID: sets the request's locale (the page runner's); without it the LCID is only checked.
   std::function<void(std::int32_t)> set_lcid;
+  // Where the answer goes out while the page runs, when the page has a connection (the web server's):
+  // called at Flush, and after each write with Buffer False; it sends the head the first time, then
+  // what take_unsent_body gives. Without it Flush and unbuffered output only fix the head, and the
+  // whole answer leaves when the page ends.
+  std::function<void()> send_out;
+  // Whether the client is still there to read (Response.IsClientConnected); without it, true.
+  std::function<bool()> client_connected;
+  std::size_t units_sent_out = 0;  // units of text and bytes of BinaryWrite that send_out took
 
   // True once the head can no longer change: after Flush, or once output went out unbuffered.
   bool head_written() const { return flushed || (!buffer && (!body.empty() || !binary.empty())); }
@@ -91,6 +99,9 @@ struct ResponseState {
 // The body's bytes: the text in the response's code page (a character it cannot hold as "?"), with
 // BinaryWrite's bytes where they were written.
 std::string response_body(const ResponseState& state);
+// The same, taken out of the response: the body and BinaryWrite pieces are emptied (what was sent
+// cannot be cleared) and counted in units_sent_out.
+std::string take_unsent_body(ResponseState& state);
 // The charset the body is written in: Response.Charset as spelled, else the code page's name
 // ("utf-8", "windows-1252", "iso-8859-1", "us-ascii").
 std::string response_charset(const ResponseState& state);

@@ -3,10 +3,11 @@
 // (invalid argument), so that no page value can add a header line of its own; so are redirects to
 // anything but http, https and relative addresses.
 //
-// Buffering: with Buffer True (the default) the whole answer goes out when the page ends; Flush marks
-// what was written so far as sent, so that Clear keeps it and the head can no longer change. Once the
-// head is written (after Flush, or after output with Buffer False) every header member fails with
-// 0x80004005 "The HTTP headers are already written ..."; Clear and Flush need Buffer True.
+// Buffering: with Buffer True (the default) the answer goes out when the page ends or at Flush, which
+// sends the head and what was written so far (send_out, when the page has a connection; else it is
+// only marked sent), so that Clear keeps it and the head can no longer change. With Buffer False each
+// write goes out as it is made. Once the head is written every header member fails with 0x80004005
+// "The HTTP headers are already written ..."; Clear and Flush need Buffer True.
 #include <algorithm>
 
 #include "host/objects/internal/code_pages.h"
@@ -108,6 +109,7 @@ class Response final : public HostObject<Response, IResponse> {
       }
       if (state_->ended) return;
       ++state_->write_count;
+      send_unbuffered();
     });
   }
   HResult get_ContentType(String* result) override {
@@ -186,6 +188,7 @@ class Response final : public HostObject<Response, IResponse> {
       state_->flushed = true;
       state_->sent_units = state_->body.size();
       state_->sent_pieces = state_->binary.size();
+      if (state_->send_out) state_->send_out();
     });
   }
   HResult get_Charset(String* result) override {
@@ -290,11 +293,11 @@ class Response final : public HostObject<Response, IResponse> {
       if (state_->ended || bytes.empty()) return;
       state_->binary_bytes += bytes.size();
       state_->binary.emplace_back(state_->body.size(), std::move(bytes));
+      send_unbuffered();
     });
   }
-  // Answers are sent once the page is done: the client is taken to be there until then.
   HResult get_IsClientConnected(Variant* result) override {
-    *result = Variant::boolean(true);
+    *result = Variant::boolean(!state_->client_connected || state_->client_connected());
     return S_OK;
   }
   HResult AppendToLog(const String& text) override {
@@ -304,6 +307,11 @@ class Response final : public HostObject<Response, IResponse> {
   }
 
  private:
+  void send_unbuffered() {
+    if (state_->buffer || !state_->send_out || (state_->body.empty() && state_->binary.empty())) return;
+    state_->flushed = true;
+    state_->send_out();
+  }
   // A page of some size is written in a few hundred pieces: the body starts with room for a page's
   // worth (16 K units), so that it is not moved again at every doubling on the way there.
   void append_body(StringView piece) {

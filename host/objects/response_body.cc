@@ -23,6 +23,17 @@ std::string response_body(const ResponseState& state) {
   return out;
 }
 
+std::string take_unsent_body(ResponseState& state) {
+  std::string bytes = response_body(state);
+  state.units_sent_out += state.body.size() + state.binary_bytes;
+  state.body.clear();
+  state.binary.clear();
+  state.binary_bytes = 0;
+  state.sent_units = 0;
+  state.sent_pieces = 0;
+  return bytes;
+}
+
 std::string response_charset(const ResponseState& state) {
   if (!state.charset.empty()) return utf8(state.charset);
   return std::string(internal::code_page_name(state.code_page));

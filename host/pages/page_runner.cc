@@ -78,6 +78,13 @@ PageLocation locate_page(const std::string& site_root, const std::string& curren
   return {root, found.file, found.virtual_path};
 }
 
+// The status, content type and fields of the response as it stands.
+void read_head(const host::ResponseState& state, PageOutcome& out) {
+  parse_status(utf8(state.status), out);
+  out.content_type = content_type_with_charset(utf8(state.content_type), host::response_charset(state));
+  for (const auto& [name, value] : host::response_headers(state)) out.headers.emplace_back(utf8(name), utf8(value));
+}
+
 }  // namespace
 
 std::string content_type_with_charset(std::string type, std::string_view charset) {
@@ -139,7 +146,7 @@ std::string failure_report_html(const ScriptFailure& f) {
 
 PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
                      const host::PageSettings& settings, const PageLimits& limits, SiteState* site,
-                     PageCache* other_pages) {
+                     PageCache* other_pages, PageStream* stream) {
   PageOutcome out;
   const auto started = std::chrono::steady_clock::now();
   RequestLocale locale;
@@ -154,7 +161,7 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   host_page.response_state().set_lcid = [&locale](std::int32_t lcid) { locale.set_lcid(lcid); };
   scope.output_size = [&host_page] {
     const host::ResponseState& r = host_page.response_state();
-    return r.body.size() + r.binary_bytes;
+    return r.units_sent_out + r.body.size() + r.binary_bytes;
   };
   scope.max_output = limits.max_response_units;
   std::function<void(std::chrono::steady_clock::time_point)> move_deadline;
@@ -211,6 +218,22 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
       response.ended = true;
     };
   }
+  if (stream) {
+    // The head goes with the first flush (with the cookie of a new session); later flushes send the
+    // body written since.
+    response.send_out = [&] {
+      if (!out.head_sent) {
+        PageOutcome head;
+        if (session) session->add_new_cookie(head.headers);
+        read_head(response, head);
+        stream->send_head(head);
+        out.head_sent = true;
+      }
+      const std::string bytes = host::take_unsent_body(response);
+      if (!bytes.empty()) stream->send_body(bytes);
+    };
+    response.client_connected = [stream] { return stream->connected(); };
+  }
   const std::string& file = page->files.at(0);
   if (session) out.failure = session->begin(scope, limits, file, locale);
   // The directive's code page and locale hold for this page, over the session's.
@@ -242,10 +265,9 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
     if (!out.failure) out.failure = ScriptFailure{e.number(), e.source(), e.description(), {page->files.at(0), 0}};
   }
   const host::ResponseState& state = host_page.response_state();
-  parse_status(utf8(state.status), out);
-  out.content_type = content_type_with_charset(utf8(state.content_type), host::response_charset(state));
-  for (const auto& [name, value] : host::response_headers(state)) out.headers.emplace_back(utf8(name), utf8(value));
+  if (!out.head_sent) read_head(state, out);
   out.body = host::response_body(state);
+  if (out.head_sent && out.failure) out.body += failure_report_html(*out.failure);
   out.log_text = utf8(state.log_text);
   return out;
 }

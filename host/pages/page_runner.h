@@ -28,6 +28,23 @@ struct PageOutcome {
   std::string body;                                          // UTF-8; what the page wrote
   std::optional<ScriptFailure> failure;                      // the error that ended the page
   std::string log_text;                                      // Response.AppendToLog's, for the access log
+  // The head went out while the page ran (PageStream): `body` is what is left to send after it.
+  bool head_sent = false;
+};
+
+// Where a page's answer goes while the page runs, when it flushes (Response.Flush) or writes with
+// Response.Buffer False: the web server's connection. The calls come from the page's thread.
+class PageStream {
+ public:
+  // The head, once, before any body: `head` has the status, content type and fields; no body.
+  virtual void send_head(const PageOutcome& head) = 0;
+  // More of the body. False once the client is gone; the page goes on and its output is dropped.
+  virtual bool send_body(std::string_view bytes) = 0;
+  // Whether the client is still there (Response.IsClientConnected).
+  virtual bool connected() = 0;
+
+ protected:
+  ~PageStream() = default;
 };
 
 class SiteState;
@@ -43,9 +60,13 @@ class PageCache;
 // at once with the same objects, then the caller goes on) and Server.Transfer (the caller ends and the
 // other page runs in its place): paths from the site root or the running page's folder, never out of
 // the root. A JScript page cannot execute a JScript page (one script heap per thread).
+//
+// With a `stream`, what the page flushes leaves through it as it runs; the outcome then says so
+// (head_sent) and holds only the rest. A page that fails after that cannot change its status: its
+// error report is in the rest of the body.
 PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::PageRequest request,
                      const host::PageSettings& settings, const PageLimits& limits, SiteState* site = nullptr,
-                     PageCache* other_pages = nullptr);
+                     PageCache* other_pages = nullptr, PageStream* stream = nullptr);
 
 // The content type as sent: text types declare the charset the body is written in (UTF-8 unless the
 // page chose another through Response.Charset or CodePage), in place of any the type names.

@@ -276,10 +276,15 @@ std::optional<ScriptFailure> SessionRun::finish(const PageScope& scope, const Pa
   } catch (const AutomationError& e) {  // a value the store cannot keep, written around the checks
     return ScriptFailure{e.number(), e.source(), e.description(), {page_file, 0}};
   }
-  if (is_new_)
-    headers.emplace_back("Set-Cookie",
-                         host::session_set_cookie(host::session_cookie_value(id_, site_.signing_key()), secure_));
+  add_new_cookie(headers);
   return std::nullopt;
+}
+
+void SessionRun::add_new_cookie(std::vector<std::pair<std::string, std::string>>& headers) {
+  if (!is_new_ || !session_ || cookie_added_) return;
+  cookie_added_ = true;
+  headers.emplace_back("Set-Cookie",
+                       host::session_set_cookie(host::session_cookie_value(id_, site_.signing_key()), secure_));
 }
 
 }  // namespace tavrelle::pages

@@ -106,6 +106,9 @@ class SessionRun {
   // to the session's LCID (and to each LCID the page gives it) and runs the start events that are due.
   std::optional<ScriptFailure> begin(PageScope& scope, const PageLimits& limits, const std::string& page_file,
                                      RequestLocale& locale);
+  // The Set-Cookie of a new session, into `headers` once: at the first flush of the page's answer, or
+  // at finish.
+  void add_new_cookie(std::vector<std::pair<std::string, std::string>>& headers);
   // Saves or ends the session; `headers` gets the Set-Cookie of a new session.
   std::optional<ScriptFailure> finish(const PageScope& scope, const PageLimits& limits, const std::string& page_file,
                                       std::vector<std::pair<std::string, std::string>>& headers);
@@ -120,6 +123,7 @@ class SessionRun {
   bool with_session_;
   std::string id_;
   bool is_new_ = false;
+  bool cookie_added_ = false;
   std::shared_ptr<SiteState::HeldSession> held_;
   std::shared_ptr<host::SessionState> session_;
   std::shared_ptr<state::StoreApplication> application_;

@@ -92,6 +92,31 @@ class RawClient {
 
   // Half-closes the connection: the client sends nothing more.
   void shut_writing() { ::shutdown(fd_, SHUT_WR); }
+
+  // Everything received up to and with `end` (it stays unread after it); what came when time ran out
+  // or the server closed first.
+  std::string read_until(std::string_view end, std::chrono::milliseconds limit = 5s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (buffer_.find(end) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      char chunk[65536];
+      ssize_t n = 0;
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+          (n = ::recv(fd_, chunk, sizeof chunk, 0)) <= 0)
+        return std::exchange(buffer_, std::string());
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+    const std::size_t at = buffer_.find(end) + end.size();
+    std::string got = buffer_.substr(0, at);
+    buffer_.erase(0, at);
+    return got;
+  }
+  void close() {
+    ::close(fd_);
+    fd_ = -1;
+  }
+
   // True when nothing has arrived (the server neither answered nor closed).
   bool silent() {
     pollfd p{fd_, POLLIN, 0};
@@ -731,6 +756,71 @@ TEST_F(AccessLogTest, EachAnswerHasALineInTheCombinedFormat) {
   EXPECT_EQ(after_time(lines[1]),
             "\"GET /missing.asp HTTP/1.1\" 404 " + std::to_string(error_page(404, "Nothing is here.").size()) + " \"-\" \"-\"");
   EXPECT_EQ(after_time(lines[2]).substr(0, 8), R"("-" 400 )") << lines[2];
+}
+
+// Pages that flush: what they flush leaves while they run.
+class StreamingTest : public ServerTest {
+ protected:
+  void adjust(ServerSettings& s) override { s.page.script_timeout = 10s; }
+};
+
+TEST_F(StreamingTest, WhatAPageFlushesReachesTheClientWhileThePageRuns) {
+  // The page flushes, then waits up to 8 s for its client to go: the client can only read the first
+  // part in time if it left at the Flush.
+  for (const char* page :
+       {"<% Response.Write \"first\" : Response.Flush\nt = Timer\nDo While Response.IsClientConnected And Timer - t < 8 : Loop %>",
+        "<%@ LANGUAGE=\"JScript\" %><% Response.Buffer = false; Response.Write(\"first\"); var t = new Date().getTime();\n"
+        "while (Response.IsClientConnected && new Date().getTime() - t < 8000) {} %>"}) {
+    SCOPED_TRACE(page);
+    site.write("waits.asp", page);
+    RawClient c(port);
+    const auto started = std::chrono::steady_clock::now();
+    c.send(get("/waits.asp"));
+    const std::string first = c.read_until("first\r\n", 4s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_NE(first.find("HTTP/1.1 200 OK\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Content-Length"), std::string::npos) << first;
+    EXPECT_TRUE(first.ends_with("\r\n\r\n5\r\nfirst\r\n")) << first;
+    c.close();  // the page sees its client gone and ends
+  }
+  expect_still_serving();
+}
+
+TEST_F(StreamingTest, AFlushedAnswerIsChunkedForHttp11AndClosesTheConnectionForHttp10) {
+  site.write("parts.asp",
+             "<% Response.AddHeader \"X-Part\", \"1\" : Response.Write \"ab\" : Response.Flush : Response.Write \"dropped\" : "
+             "Response.Clear : Response.Write \"c\" : Response.Flush\nOn Error Resume Next\nResponse.Status = \"404 Not Found\"\n"
+             "Response.Write \"[\" & Hex(Err.Number) & \"]\"\nOn Error GoTo 0\nResponse.Write \"end\" : Response.End\nResponse.Write \"never\" %>");
+  site.write("fails.asp", "<% Response.Write \"ok\" : Response.Flush\nx = 1 / 0 %>");
+  RawClient c(port);
+  c.send(get("/parts.asp"));
+  const std::string chunked = c.read_until("0\r\n\r\n");
+  EXPECT_NE(chunked.find("X-Part: 1\r\n"), std::string::npos) << chunked;
+  EXPECT_TRUE(chunked.ends_with("\r\n\r\n2\r\nab\r\n1\r\nc\r\nd\r\n[80004005]end\r\n0\r\n\r\n")) << chunked;
+  // The connection is kept; a page that fails after its Flush ends its answer with the error report.
+  c.send(get("/fails.asp"));
+  const std::string failed = c.read_until("0\r\n\r\n");
+  EXPECT_NE(failed.find("HTTP/1.1 200 OK"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("2\r\nok\r\n"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("800a000b"), std::string::npos) << failed;
+  c.send(get("/hello.asp?name=kept"));
+  EXPECT_EQ(c.read().body, "Hello kept, GET");
+
+  RawClient old(port);
+  old.send("GET /parts.asp HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  const Reply r = old.read();
+  EXPECT_TRUE(r.closed);
+  EXPECT_EQ(r.body, "abc[80004005]end");
+  EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+  EXPECT_EQ(r.head.find("Transfer-Encoding"), std::string::npos) << r.head;
+
+  RawClient head(port);
+  head.send("HEAD /parts.asp HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string head_only = head.read_until("\r\n\r\n");
+  EXPECT_NE(head_only.find("X-Part: 1"), std::string::npos) << head_only;
+  head.send(get("/hello.asp?name=after"));
+  EXPECT_EQ(head.read().body, "Hello after, GET") << "a HEAD answer carries no chunks";
 }
 
 }  // namespace
