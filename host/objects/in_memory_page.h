@@ -13,7 +13,7 @@
 //   Response  Write (text appended in call order; Empty and Null add nothing), ContentType, Status,
 //             AddHeader, Redirect, Clear, End (later writes are dropped; a script host stops the page
 //             when it sees `ended`), Cookies, Buffer, Flush, Charset, CodePage, LCID, Expires,
-//             ExpiresAbsolute, CacheControl, BinaryWrite, IsClientConnected, AppendToLog
+//             ExpiresAbsolute, CacheControl, BinaryWrite, IsClientConnected, AppendToLog, PICS
 //   Server    CreateObject (ProgID, see object_factory.h; the object gets OnStartPage with this context
 //             when it has that member, and OnEndPage at end_page), HTMLEncode, URLEncode, URLPathEncode,
 //             MapPath (confined to the site root), ScriptTimeout, Execute and Transfer (through the page
@@ -67,6 +67,7 @@ struct ResponseState {
   std::vector<std::pair<String, String>> headers;  // AddHeader and Redirect's "Location", in order
   std::vector<ResponseCookie> cookies;              // in the order first named
   bool ended = false;                               // Response.End or Redirect was called
+  std::optional<String> redirected_to;              // Response.Redirect's address
 
   bool buffer = true;          // Response.Buffer
   bool flushed = false;        // Response.Flush was called, or output went out unbuffered: the head is out
@@ -97,7 +98,8 @@ struct ResponseState {
 };
 
 // The body's bytes: the text in the response's code page (a character it cannot hold as "?"), with
-// BinaryWrite's bytes where they were written.
+// BinaryWrite's bytes where they were written; after Response.Redirect, a short page that links the
+// address, for clients that do not follow Location themselves.
 std::string response_body(const ResponseState& state);
 // The same, taken out of the response: the body and BinaryWrite pieces are emptied (what was sent
 // cannot be cleared) and counted in units_sent_out.

@@ -72,6 +72,55 @@ std::vector<String> distinct_names(const Fields& fields) {
   return names;
 }
 
+// "USER_AGENT" gives "User-Agent": a field name as browsers spell it.
+String raw_field_name(StringView variable) {
+  String name;
+  bool word_start = true;
+  for (char16_t c : variable) {
+    if (c == u'_') {
+      name += u'-';
+      word_start = true;
+      continue;
+    }
+    if (word_start && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (!word_start && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    name += c;
+    word_start = false;
+  }
+  return name;
+}
+
+// The server variables the request carries, and those the host derives from them when the request
+// does not name them: ALL_HTTP ("HTTP_NAME:value" lines) and ALL_RAW ("Name: value" lines) from the
+// HTTP_ fields, HTTP_VERSION, SERVER_PORT_SECURE, GATEWAY_INTERFACE, APPL_MD_PATH, INSTANCE_ID,
+// and the authentication variables, empty: the server authenticates nobody.
+Fields with_derived_variables(const Fields& given) {
+  Fields v = given;
+  auto value = [&](StringView name) {
+    for (const auto& [n, text] : given)
+      if (same_name(n, name)) return std::optional<String>(text);
+    return std::optional<String>();
+  };
+  auto add = [&](const char16_t* name, String text) {
+    if (!value(name)) v.emplace_back(name, std::move(text));
+  };
+  String all_http, all_raw;
+  for (const auto& [n, text] : given) {
+    if (n.size() <= 5 || !same_name(StringView(n).substr(0, 5), u"HTTP_")) continue;
+    all_http += n + u":" + text + u"\r\n";
+    all_raw += raw_field_name(StringView(n).substr(5)) + u": " + text + u"\r\n";
+  }
+  add(u"ALL_HTTP", std::move(all_http));
+  add(u"ALL_RAW", std::move(all_raw));
+  add(u"HTTP_VERSION", value(u"SERVER_PROTOCOL").value_or(String()));
+  add(u"SERVER_PORT_SECURE", same_name(value(u"HTTPS").value_or(String()), u"on") ? u"1" : u"0");
+  add(u"GATEWAY_INTERFACE", u"CGI/1.1");
+  add(u"APPL_MD_PATH", u"/LM/TAVRELLE/1/ROOT");
+  add(u"INSTANCE_ID", u"1");
+  for (const char16_t* name : {u"AUTH_TYPE", u"AUTH_USER", u"AUTH_PASSWORD", u"LOGON_USER", u"REMOTE_USER"}) add(name, {});
+  return v;
+}
+
 // Field name from a script value: text as is, other values as text.
 String field_name(const Variant& name) { return text_of(name); }
 
@@ -86,10 +135,10 @@ const Fields kNoFields;
 
 class RequestCollection final : public HostObject<RequestCollection, IRequestCollection> {
  public:
-  // `fields` belong to `request` (or are kNoFields); `raw`, when given, is the collection's text as
+  // `fields` belong to `owner` (or are kNoFields); `raw`, when given, is the collection's text as
   // the request carried it (a request made in memory may have fields without it: they are encoded).
-  RequestCollection(std::shared_ptr<const PageRequest> request, const Fields* fields, std::optional<String> raw)
-      : request_(std::move(request)), fields_(fields), names_(distinct_names(*fields_)), raw_(std::move(raw)) {}
+  RequestCollection(std::shared_ptr<const void> owner, const Fields* fields, std::optional<String> raw)
+      : owner_(std::move(owner)), fields_(fields), names_(distinct_names(*fields_)), raw_(std::move(raw)) {}
 
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
@@ -135,7 +184,7 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
     return r;
   }
 
-  std::shared_ptr<const PageRequest> request_;
+  std::shared_ptr<const void> owner_;
   const Fields* fields_;
   std::vector<String> names_;
   std::optional<String> raw_;
@@ -159,7 +208,7 @@ class Request final : public HostObject<Request, IRequest> {
         for (const RequestCookie& c : cookies())
           if (same_name(c.name, n)) value = c.value;
       }
-      if (!value) value = find_field(request_->server_variables, n);
+      if (!value) value = find_field(server_variables(), n);
       *result = Variant::string(value.value_or(String()));
     });
   }
@@ -175,7 +224,10 @@ class Request final : public HostObject<Request, IRequest> {
     });
   }
   HResult get_ServerVariables(const Variant& name, Variant* result) override {
-    return catch_at_boundary([&] { *result = lookup(request_->server_variables, name); });
+    return catch_at_boundary([&] {
+      const Fields& variables = server_variables();
+      *result = name.is_empty() ? collection(server_variables_, variables) : lookup(variables, name);
+    });
   }
   HResult get_Cookies(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
@@ -225,18 +277,24 @@ class Request final : public HostObject<Request, IRequest> {
     }
     return *cookies_;
   }
+  const Fields& server_variables() {
+    if (!server_variables_) server_variables_ = std::make_shared<const Fields>(with_derived_variables(request_->server_variables));
+    return *server_variables_;
+  }
+  static Variant collection(std::shared_ptr<const void> owner, const Fields& fields, std::optional<String> raw = std::nullopt) {
+    auto* collection = new RequestCollection(std::move(owner), &fields, std::move(raw));
+    Variant v = Variant::object(collection);
+    collection->Release();
+    return v;
+  }
   Variant lookup(const Fields& fields, const Variant& name, std::optional<String> raw = std::nullopt) {
-    if (name.is_empty()) {
-      auto* collection = new RequestCollection(request_, &fields, std::move(raw));
-      Variant v = Variant::object(collection);
-      collection->Release();
-      return v;
-    }
+    if (name.is_empty()) return collection(request_, fields, std::move(raw));
     return field_value(fields, field_name(name));
   }
 
   std::shared_ptr<const PageRequest> request_;
   std::optional<std::vector<RequestCookie>> cookies_;
+  std::shared_ptr<const Fields> server_variables_;
   bool form_read_ = false;
   bool binary_read_ = false;
   std::size_t body_read_ = 0;

@@ -150,6 +150,7 @@ class Response final : public HostObject<Response, IResponse> {
       state_->status = u"302 Object moved";
       state_->headers.emplace_back(u"Location", url);
       drop_unsent(*state_);
+      state_->redirected_to = url;
       state_->ended = true;
     });
   }
@@ -305,6 +306,14 @@ class Response final : public HostObject<Response, IResponse> {
     log += text.substr(0, kLogTextLimit - std::min(kLogTextLimit, log.size()));
     return S_OK;
   }
+  // The content rating label, as a PICS-Label field.
+  HResult PICS(const String& label) override {
+    return catch_at_boundary([&] {
+      check_head_open(*state_);
+      check_header_text(label, u"The PICS label");
+      state_->headers.emplace_back(u"PICS-Label", label);
+    });
+  }
 
  private:
   void send_unbuffered() {
@@ -372,6 +381,7 @@ constexpr FuncDesc kMembers[] = {
     {17, "BinaryWrite", K::Method, kData, T::Empty},
     {18, "IsClientConnected", K::PropertyGet, {}, T::Bool},
     {19, "AppendToLog", K::Method, kValue, T::Empty},
+    {20, "PICS", K::Method, kValue, T::Empty},
 };
 
 constexpr InterfaceDesc kInterface{"IResponse", IID_IResponse, kHostInterfaceFlags, kMembers};
@@ -391,7 +401,7 @@ std::span<const Thunk> Response::thunks() {
       thunk_of<&IResponse::get_ExpiresAbsolute>, thunk_of<&IResponse::put_ExpiresAbsolute>,
       thunk_of<&IResponse::get_CacheControl>, thunk_of<&IResponse::put_CacheControl>,
       thunk_of<&IResponse::BinaryWrite>, thunk_of<&IResponse::get_IsClientConnected>,
-      thunk_of<&IResponse::AppendToLog>,
+      thunk_of<&IResponse::AppendToLog>, thunk_of<&IResponse::PICS>,
   };
   static_assert(std::size(kThunks) == std::size(kMembers));
   return kThunks;

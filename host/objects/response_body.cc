@@ -4,6 +4,7 @@
 
 #include "host/objects/in_memory_page.h"
 #include "host/objects/internal/code_pages.h"
+#include "host/objects/internal/url_encoding.h"
 #include "platform/text/unicode.h"
 
 namespace tavrelle::host {
@@ -20,6 +21,13 @@ std::string response_body(const ResponseState& state) {
     out += bytes;
   }
   if (at < body.size()) internal::encode_text(out, body.substr(at), state.code_page);
+  if (state.redirected_to) {
+    const String link = internal::html_encode(*state.redirected_to, state.code_page);
+    internal::encode_text(out,
+                          u"<html><head><title>Object moved</title></head><body><h1>Object moved</h1><p>The page is now at <a href=\"" +
+                              link + u"\">" + link + u"</a>.</p></body></html>\r\n",
+                          state.code_page);
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/objects/internal/code_pages.h"
 #include "host/objects/internal/session_interfaces.h"
 #include "platform/automation/error.h"
 #include "platform/services/locale_ids.h"
@@ -80,6 +81,16 @@ void SessionState::set_lcid(std::int32_t lcid) {
   if (lcid_hook_) lcid_hook_(lcid);
 }
 
+void SessionState::set_code_page(std::int32_t code_page) {
+  if (internal::code_page_name(code_page).empty())
+    throw AutomationError(E_INVALIDARG, kSource,
+                          u"The server writes pages in code page 65001, 1252, 28591 or 20127, not " +
+                              utf16(std::to_string(code_page)));
+  code_page_ = code_page;
+  changed_ = true;
+  if (code_page_hook_) code_page_hook_(code_page);
+}
+
 std::int32_t SessionState::number() {
   if (number_ == 0 && number_source_) {
     number_ = number_source_();
@@ -133,9 +144,10 @@ class Session final : public internal::StateValuesObject<Session, ISession> {
     return catch_at_boundary([&] { state_->set_lcid(lcid); });
   }
   HResult get_CodePage(std::int32_t* result) override {
-    *result = state_->code_page();
+    *result = state_->code_page() != 0 ? state_->code_page() : internal::kCodePageUtf8;
     return S_OK;
   }
+  // Unset, the code page pages are written in by default: UTF-8.
   HResult put_CodePage(std::int32_t code_page) override {
     return catch_at_boundary([&] { state_->set_code_page(code_page); });
   }

@@ -62,11 +62,9 @@ class SessionState final : public StateValues {
   std::int32_t lcid() const { return lcid_; }  // 0: not set
   // Refuses an identifier no locale answers to (locale_for_page); calls the LCID hook.
   void set_lcid(std::int32_t lcid);
-  std::int32_t code_page() const { return code_page_; }
-  void set_code_page(std::int32_t code_page) {
-    code_page_ = code_page;
-    changed_ = true;
-  }
+  std::int32_t code_page() const { return code_page_; }  // 0: not set
+  // Refuses a code page the response cannot be written in; calls the code page hook.
+  void set_code_page(std::int32_t code_page);
   bool abandoned() const { return abandoned_; }
   void abandon() { abandoned_ = true; }
   // True once a value, the timeout, LCID or CodePage was written, or a number given.
@@ -77,6 +75,7 @@ class SessionState final : public StateValues {
             std::int32_t code_page, std::int32_t number);
   // Called with the new LCID when the page sets one, so that the page's locale can follow it.
   void on_lcid(std::function<void(std::int32_t)> hook) { lcid_hook_ = std::move(hook); }
+  void on_code_page(std::function<void(std::int32_t)> hook) { code_page_hook_ = std::move(hook); }
 
  private:
   String id_;
@@ -90,6 +89,7 @@ class SessionState final : public StateValues {
   bool abandoned_ = false;
   bool changed_ = false;
   std::function<void(std::int32_t)> lcid_hook_;
+  std::function<void(std::int32_t)> code_page_hook_;
 };
 
 // The application's values and its lock, as the store has them. Lock waits for the lock (throwing

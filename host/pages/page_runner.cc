@@ -236,6 +236,11 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   }
   const std::string& file = page->files.at(0);
   if (session) out.failure = session->begin(scope, limits, file, locale);
+  // Session.CodePage is the response's, for the output still to be written.
+  if (session && !out.failure)
+    session->follow_code_page([&response](std::int32_t code_page) {
+      if (!response.head_written()) response.code_page = code_page;
+    });
   // The directive's code page and locale hold for this page, over the session's.
   if (page->code_page != 0) response.code_page = page->code_page;
   if (!out.failure && page->lcid != 0) {

@@ -280,6 +280,12 @@ std::optional<ScriptFailure> SessionRun::finish(const PageScope& scope, const Pa
   return std::nullopt;
 }
 
+void SessionRun::follow_code_page(std::function<void(std::int32_t)> apply) {
+  if (!session_) return;
+  if (session_->code_page() != 0) apply(session_->code_page());
+  session_->on_code_page(std::move(apply));
+}
+
 void SessionRun::add_new_cookie(std::vector<std::pair<std::string, std::string>>& headers) {
   if (!is_new_ || !session_ || cookie_added_) return;
   cookie_added_ = true;

@@ -106,6 +106,8 @@ class SessionRun {
   // to the session's LCID (and to each LCID the page gives it) and runs the start events that are due.
   std::optional<ScriptFailure> begin(PageScope& scope, const PageLimits& limits, const std::string& page_file,
                                      RequestLocale& locale);
+  // Calls `apply` with the session's code page now when it has one, and whenever the page sets it.
+  void follow_code_page(std::function<void(std::int32_t)> apply);
   // The Set-Cookie of a new session, into `headers` once: at the first flush of the page's answer, or
   // at finish.
   void add_new_cookie(std::vector<std::pair<std::string, std::string>>& headers);

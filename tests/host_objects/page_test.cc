@@ -101,8 +101,12 @@ TEST(RequestTest, CollectionsCountAndWalkEachNameOnce) {
   EXPECT_EQ(walk(form.get()), (std::vector<String>{u"date_jour", u"date_sel", u"color"}));
   EXPECT_EQ(walk(object_of(get_property(page.request(), u"QueryString")).get()),
             (std::vector<String>{u"date_jour", u"lang", u"Note"}));
-  EXPECT_EQ(walk(object_of(get_property(page.request(), u"ServerVariables")).get()),
-            (std::vector<String>{u"SCRIPT_NAME", u"HTTP_USER_AGENT"}));
+  // The request's own variables, then those the host derives from them.
+  const std::vector<String> variables = walk(object_of(get_property(page.request(), u"ServerVariables")).get());
+  ASSERT_GE(variables.size(), 3u);
+  EXPECT_EQ(variables[0], u"SCRIPT_NAME");
+  EXPECT_EQ(variables[1], u"HTTP_USER_AGENT");
+  EXPECT_EQ(variables[2], u"ALL_HTTP");
   EXPECT_TRUE(walk(object_of(get_property(InMemoryPage().request(), u"Form")).get()).empty());
 }
 

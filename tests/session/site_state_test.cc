@@ -228,6 +228,24 @@ TEST_F(SiteStateTest, SessionAndApplicationBehaveAsClassicPagesExpect) {
   EXPECT_EQ(body_of(get("objects.asp")), "000|TrueTrue|2c|0|True|pQ");
 }
 
+// Session.CodePage is the code page the session's answers are written in, from the page that sets it
+// on; a page's CODEPAGE directive holds for that page alone.
+TEST_F(SiteStateTest, SessionCodePageWritesTheSessionsAnswersAndADirectiveHoldsForItsPage) {
+  test_site_.write("set.asp", "<%= Session.CodePage & \" \" %><% Session.CodePage = 1252 %><%= Response.CodePage & \" \u00e9\" %>");
+  test_site_.write("next.asp", "<%= Session.CodePage & \" \u00e9 \" & Server.HTMLEncode(\"\u00e9\") %>");
+  test_site_.write("own.asp", "<%@ CODEPAGE=65001 %><%= Session.CodePage & \" \u00e9\" %>");
+  test_site_.write("bad.asp", "<%\nSession.CodePage = 932\n%>");
+  Answer first = get("set.asp");
+  EXPECT_EQ(body_of(first), "65001 1252 \xE9");
+  EXPECT_NE(first.out.content_type.find("windows-1252"), std::string::npos) << first.out.content_type;
+  EXPECT_EQ(body_of(get("next.asp", first.cookie)), "1252 \xE9 &#233;");
+  EXPECT_EQ(body_of(get("own.asp", first.cookie)), "1252 \xC3\xA9");
+  Answer bad = get("bad.asp");
+  ASSERT_TRUE(bad.out.failure);
+  EXPECT_EQ(bad.out.failure->where.line, 2);
+  EXPECT_EQ(utf8(bad.out.failure->description), "The server writes pages in code page 65001, 1252, 28591 or 20127, not 932");
+}
+
 TEST_F(SiteStateTest, TheCookieIsSecureOnlyOverHttps) {
   page("p.asp", "x");
   auto set_cookie = [](const Answer& a) {

@@ -758,6 +758,30 @@ TEST_F(AccessLogTest, EachAnswerHasALineInTheCombinedFormat) {
   EXPECT_EQ(after_time(lines[2]).substr(0, 8), R"("-" 400 )") << lines[2];
 }
 
+TEST_F(ServerTest, ServerVariablesDescribeTheRequestAsTheClassicHostDid) {
+  site.write("vars/sv.asp",
+             "<% For Each n In Array(\"SCRIPT_NAME\", \"PATH_INFO\", \"URL\", \"PATH_TRANSLATED\", \"QUERY_STRING\", "
+             "\"REQUEST_METHOD\", \"REMOTE_ADDR\", \"REMOTE_HOST\", \"SERVER_NAME\", \"SERVER_PORT\", \"SERVER_PROTOCOL\", "
+             "\"SERVER_SOFTWARE\", \"HTTPS\", \"HTTP_X_CUSTOM\", \"HTTP_HOST\", \"CONTENT_LENGTH\", \"CONTENT_TYPE\", "
+             "\"LOCAL_ADDR\", \"APPL_PHYSICAL_PATH\", \"APPL_MD_PATH\", \"HTTP_VERSION\", \"LOGON_USER\", \"AUTH_TYPE\")\n"
+             "Response.Write n & \"=\" & Request.ServerVariables(n) & vbLf\nNext\n"
+             "Response.Write InStr(Request.ServerVariables(\"ALL_HTTP\"), \"HTTP_X_CUSTOM:two, three\" & vbCrLf) > 0\n"
+             "Response.Write InStr(Request.ServerVariables(\"ALL_RAW\"), \"X-Custom: two, three\" & vbCrLf) > 0 %>");
+  const std::string p = std::to_string(port);
+  const std::string root = site.root().string();
+  RawClient c(port);
+  c.send("POST /vars/sv.asp?x=1&y=%20 HTTP/1.1\r\nHost: 127.0.0.1:" + p +
+         "\r\nX-Custom: two\r\nx-custom: three\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n\r\nabc");
+  const Reply r = c.read();
+  EXPECT_EQ(r.body, "SCRIPT_NAME=/vars/sv.asp\nPATH_INFO=/vars/sv.asp\nURL=/vars/sv.asp\nPATH_TRANSLATED=" + root +
+                        "/vars/sv.asp\nQUERY_STRING=x=1&y=%20\nREQUEST_METHOD=POST\nREMOTE_ADDR=127.0.0.1\n"
+                        "REMOTE_HOST=127.0.0.1\nSERVER_NAME=127.0.0.1\nSERVER_PORT=" + p +
+                        "\nSERVER_PROTOCOL=HTTP/1.1\nSERVER_SOFTWARE=Tavrelle/3.02\nHTTPS=off\nHTTP_X_CUSTOM=two, three\n"
+                        "HTTP_HOST=127.0.0.1:" + p + "\nCONTENT_LENGTH=3\nCONTENT_TYPE=text/plain\nLOCAL_ADDR=127.0.0.1\n"
+                        "APPL_PHYSICAL_PATH=" + root + "/\nAPPL_MD_PATH=/LM/TAVRELLE/1/ROOT\nHTTP_VERSION=HTTP/1.1\n"
+                        "LOGON_USER=\nAUTH_TYPE=\nTrueTrue");
+}
+
 // Pages that flush: what they flush leaves while they run.
 class StreamingTest : public ServerTest {
  protected:

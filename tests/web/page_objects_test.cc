@@ -114,6 +114,17 @@ TEST(RequestPageObject, ReadsCookiesAndSearchesEveryCollectionInOrder) {
 namespace tavrelle::pages {
 namespace {
 
+TEST(RequestPageObject, ServerVariablesTheHostDerivesFromTheRequest) {
+  const Exchange e{"a=1", "c=1"};
+  expect_pages({
+      {"ALL_HTTP and ALL_RAW list the fields; the constants; authentication is empty", e,
+       R"(<% For Each n In Array("ALL_HTTP", "ALL_RAW", "GATEWAY_INTERFACE", "APPL_MD_PATH", "SERVER_PORT_SECURE", "LOGON_USER", "AUTH_TYPE", "REMOTE_USER") : Response.Write n & "=" & Request.ServerVariables(n) & ";" : Next %>)",
+       R"(<% var names = ["ALL_HTTP", "ALL_RAW", "GATEWAY_INTERFACE", "APPL_MD_PATH", "SERVER_PORT_SECURE", "LOGON_USER", "AUTH_TYPE", "REMOTE_USER"]; for (var i = 0; i < names.length; i++) Response.Write(names[i] + "=" + Request.ServerVariables(names[i]) + ";"); %>)",
+       "ALL_HTTP=HTTP_COOKIE:c=1\r\n;ALL_RAW=Cookie: c=1\r\n;GATEWAY_INTERFACE=CGI/1.1;APPL_MD_PATH=/LM/TAVRELLE/1/ROOT;"
+       "SERVER_PORT_SECURE=0;LOGON_USER=;AUTH_TYPE=;REMOTE_USER=;"},
+  });
+}
+
 TEST(RequestPageObject, TheSessionCookieIsTheHostsOwnAndCollectionsWithoutANameGiveTheTextAsSent) {
   const Exchange with_session{"a=1&b=x%20y&a=2", "TavrelleSession=0123; theme=dark"};
   expect_pages({
@@ -236,6 +247,24 @@ TEST(ResponsePageObject, CharsetAndCodePageChooseTheBodysEncodingAndItsContentTy
        {}, "80070057 The server writes pages in utf-8, windows-1252, iso-8859-1 or us-ascii, not Shift_JIS"
        "80070057 The server writes pages in code page 65001, 1252, 28591 or 20127, not 932", "text/html; charset=utf-8"},
   });
+}
+
+TEST(ResponsePageObject, RedirectAnswers302WithALinkAndPicsIsAField) {
+  expect_pages({
+      {"Redirect: the status, Location as given and a body that links it; what was written is dropped", {},
+       "<% Response.Write \"gone\" : Response.Redirect \"/next.asp?a=1&b=2\" : Response.Write \"never\" %>",
+       "<% Response.Write(\"gone\"); Response.Redirect(\"/next.asp?a=1&b=2\"); Response.Write(\"never\"); %>",
+       "<html><head><title>Object moved</title></head><body><h1>Object moved</h1><p>The page is now at "
+       "<a href=\"/next.asp?a=1&amp;b=2\">/next.asp?a=1&amp;b=2</a>.</p></body></html>\r\n",
+       {{"Location", "/next.asp?a=1&b=2"}}},
+      {"PICS adds its label as a field", {},
+       "<% Response.PICS(\"(PICS-1.1 l r (v 0))\") %>", "<% Response.PICS(\"(PICS-1.1 l r (v 0))\"); %>", "",
+       {{"PICS-Label", "(PICS-1.1 l r (v 0))"}}},
+  });
+  TestSite site;
+  const PageOutcome moved = run(site, "<% Response.Redirect \"http://example.org/\" %>", {});
+  EXPECT_EQ(moved.status, 302);
+  EXPECT_EQ(moved.reason, "Object moved");
 }
 
 TEST(ResponsePageObject, ExpiryAndCacheControlGoOutAsFields) {

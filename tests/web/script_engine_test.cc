@@ -899,7 +899,9 @@ TEST_F(VBArrayEnumeratorTest, EnumeratorWalksEveryCollection) {
       {"Request.QueryString", "q,m"},
       {"Request.QueryString('m')", "1,2"},  // the values of a name given twice
       {"Request.Cookies", "c1,c2"},
-      {"Request.ServerVariables", "SCRIPT_NAME,HTTP_HOST,HTTP_COOKIE"},
+      // The request's own variables, then those the host derives.
+      {"Request.ServerVariables", "SCRIPT_NAME,HTTP_HOST,HTTP_COOKIE,ALL_HTTP,ALL_RAW,HTTP_VERSION,SERVER_PORT_SECURE,"
+                                  "GATEWAY_INTERFACE,APPL_MD_PATH,INSTANCE_ID,AUTH_TYPE,AUTH_USER,AUTH_PASSWORD,LOGON_USER,REMOTE_USER"},
       {"d.Keys()", "a,7"},
       {"Server.CreateObject('Scripting.Dictionary')", ""},
   };

@@ -65,6 +65,7 @@ class IResponse : public IDispatch {
   virtual HResult BinaryWrite(const Variant& data) = 0;
   virtual HResult get_IsClientConnected(Variant* result) = 0;
   virtual HResult AppendToLog(const String& text) = 0;
+  virtual HResult PICS(const String& label) = 0;
 
  protected:
   ~IResponse() = default;
