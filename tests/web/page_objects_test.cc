@@ -226,6 +226,24 @@ TEST(ResponsePageObject, BufferFlushAndClearDecideWhatIsSentAndWhenTheHeadIsFixe
   });
 }
 
+TEST(ResponsePageObject, DefaultsAndStatusValidation) {
+  const char* statuses = "\"200\", \"404 Not Found\", \"99 Low\", \"600 High\", \"20x\", \"404Nope\", \"\"";
+  const std::string vb = std::string("<%\nResponse.Write Response.Status & \"|\" & Response.ContentType & \"|\" & Response.Buffer & \"|\" & "
+                                     "Response.CodePage & \"|\" & Response.Charset & \"|\"\nOn Error Resume Next\nFor Each s In Array(") +
+                         statuses + ")\nErr.Clear\nResponse.Status = s\nResponse.Write Err.Number & \",\"\nNext\nOn Error GoTo 0\n"
+                         "Response.Status = \"201 Created\" %>";
+  const std::string js = std::string("<%\nResponse.Write(Response.Status + \"|\" + Response.ContentType + \"|\" + Response.Buffer + \"|\" + "
+                                     "Response.CodePage + \"|\" + Response.Charset + \"|\");\nvar all = [") +
+                         statuses + "];\nfor (var i = 0; i < all.length; i++) { try { Response.Status = all[i]; Response.Write(\"0,\"); } "
+                         "catch (e) { Response.Write((e.number >>> 0).toString(16) + \",\"); } }\nResponse.Status = \"201 Created\"; %>";
+  expect_pages({{"200 OK, text/html, buffered, UTF-8; a status is a code from 100 to 599 and an optional reason", {}, vb.c_str(),
+                 js.c_str(), "200 OK|text/html|True|65001||0,0,5,5,5,5,5,", {}, "200 OK|text/html|true|65001||0,0,80070057,80070057,80070057,80070057,80070057,"}});
+  TestSite site;
+  const PageOutcome created = run(site, "<% Response.Status = \"201 Created\" %>", {});
+  EXPECT_EQ(created.status, 201);
+  EXPECT_EQ(created.reason, "Created");
+}
+
 TEST(ResponsePageObject, CharsetAndCodePageChooseTheBodysEncodingAndItsContentType) {
   expect_pages({
       {"the default: UTF-8", {}, "<% Response.Write \"caf\u00e9 \u20ac\" %>", "<% Response.Write(\"caf\u00e9 \u20ac\") %>",
@@ -426,6 +444,18 @@ TEST(PageDirective, CodePageAndLcidHoldForThePageAndTransactionIsAccepted) {
   const PageOutcome unknown = run(site, "<%@ LCID=12345 %>x", {});
   ASSERT_TRUE(unknown.failure);
   EXPECT_EQ(unknown.body, "");
+}
+
+TEST(ServerPageObject, MapPathResolvesRelativePathsAndRefusesToLeaveTheRoot) {
+  const std::string vb = "<%\nr = Server.MapPath(\"/\")\nResponse.Write (Server.MapPath(\".\") = r) & \" \" & "
+                         "(Server.MapPath(\"img/a.gif\") = r & \"/img/a.gif\") & \" \" & (Server.MapPath(\"/img/../b.txt\") = r & \"/b.txt\") & \" \"\n" +
+                         vb_error("Server.MapPath \"..\"") + "%>";
+  const std::string js = "<%\nvar r = Server.MapPath(\"/\");\nResponse.Write((Server.MapPath(\".\") == r) + \" \" + "
+                         "(Server.MapPath(\"img/a.gif\") == r + \"/img/a.gif\") + \" \" + (Server.MapPath(\"/img/../b.txt\") == r + \"/b.txt\") + \" \");\n" +
+                         js_error("Server.MapPath(\"..\")") + "%>";
+  expect_pages({{"/, ., a path from the page's folder, .. inside the root; .. above it is refused", {}, vb.c_str(), js.c_str(),
+                 "True True True 80004005 The path leads outside the site root: ..", {},
+                 "true true true 80004005 The path leads outside the site root: .."}});
 }
 
 TEST(ServerPageObject, TheTimeLimitFollowsScriptTimeout) {
