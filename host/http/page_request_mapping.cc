@@ -12,6 +12,7 @@ namespace {
 // "user-agent" gives "HTTP_USER_AGENT".
 String variable_name_of_field(std::string_view field) {
   String name = u"HTTP_";
+  name.reserve(name.size() + field.size());
   for (char c : field) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == '-') c = '_';
@@ -51,7 +52,7 @@ host::PageRequest map_page_request(const HttpRequest& request, const PageTarget&
   set(u"SCRIPT_NAME", page.virtual_path);
   set(u"PATH_INFO", page.virtual_path);
   set(u"URL", page.virtual_path);
-  set(u"PATH_TRANSLATED", page.file.string());
+  set(u"PATH_TRANSLATED", page.file.native());
   set(u"QUERY_STRING", request.query());
   set(u"SERVER_NAME", server_name);
   set(u"SERVER_PORT", std::to_string(request.local.port));
@@ -62,7 +63,7 @@ host::PageRequest map_page_request(const HttpRequest& request, const PageTarget&
   set(u"REMOTE_PORT", std::to_string(request.peer.port));
   set(u"LOCAL_ADDR", request.local.address);
   set(u"HTTPS", origin.https ? "on" : "off");
-  set(u"APPL_PHYSICAL_PATH", page.root.string() + "/");
+  v.emplace_back(u"APPL_PHYSICAL_PATH", utf16(page.root.native()) + u'/');
   if (const auto type = request.field("Content-Type")) set(u"CONTENT_TYPE", *type);
   set(u"CONTENT_LENGTH", std::to_string(request.body.size()));
 
