@@ -3,13 +3,26 @@
 #include <string>
 
 #include "platform/automation/error.h"
+#include "platform/services/text.h"
 #include "platform/text/url_encoding.h"
 
 namespace tavrelle::http {
 
 namespace {
 
-String decode(std::string_view s) { return utf16(percent_decode(s, Plus::Blank)); }
+// UTF-8 when the bytes are UTF-8; else they come from a page written in windows-1252 (as classic
+// sites' forms are: the browser posts in the page's code page) and are read as its characters.
+String decode(std::string_view s) {
+  const std::string bytes = percent_decode(s, Plus::Blank);
+  String text = utf16(bytes);
+  if (text.find(u'\uFFFD') == String::npos || bytes.find("\xEF\xBF\xBD") != std::string::npos) return text;
+  text.clear();
+  for (unsigned char c : bytes) {
+    const char16_t ch = c < 0x80 ? static_cast<char16_t>(c) : char_from_code(c).front();
+    text += ch != 0 || c == 0 ? ch : u'\uFFFD';  // the five bytes windows-1252 leaves unassigned
+  }
+  return text;
+}
 
 }  // namespace
 

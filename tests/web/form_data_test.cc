@@ -20,6 +20,8 @@ TEST(FormData, FieldsAreDecodedByTheFormEncodingRules) {
       {"sum=1%2b1+%2B+1", {{u"sum", u"1+1 + 1"}}, "lower-case hexadecimal digits, '+' beside '%2B'"},
       {"first+name=Ann", {{u"first name", u"Ann"}}, "names are decoded too"},
       {"q=caf%C3%A9", {{u"q", u"café"}}, "UTF-8 bytes"},
+      {"q=caf%E9+%80", {{u"q", u"café €"}}, "bytes that are no UTF-8: windows-1252, as a classic page posts them"},
+      {"q=%EF%BF%BD", {{u"q", u"\uFFFD"}}, "the replacement character itself is UTF-8"},
       {"p=100%&r=%zz", {{u"p", u"100%"}, {u"r", u"%zz"}}, "a '%' without two digits stays"},
       {"flag&&=x&v=", {{u"flag", u""}, {u"", u"x"}, {u"v", u""}}, "no '=', empty fields skipped"},
   };
