@@ -117,10 +117,7 @@ duk_ret_t date_text(duk_context* ctx) {
   const int offset = m.text == DateText::Utc ? 0 : tavrelle_script_local_offset(t);
   const std::optional<double> date = date_at(t, offset);
   if (!date) {
-    duk_push_heap_stash(ctx);
-    duk_get_prop_string(ctx, -1, engine_method_key(m.name).c_str());
-    duk_push_this(ctx);
-    duk_call_method(ctx, 0);
+    call_engine_method(ctx, engine_method_key(m.name).c_str());
     return 1;
   }
   if (m.text == DateText::Locale || m.text == DateText::LocaleDate || m.text == DateText::LocaleTime) {
@@ -143,21 +140,10 @@ duk_ret_t get_year(duk_context* ctx) {
     duk_push_nan(ctx);
     return 1;
   }
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, -1, engine_method_key("getFullYear").c_str());
-  duk_push_this(ctx);
-  duk_call_method(ctx, 0);
+  call_engine_method(ctx, engine_method_key("getFullYear").c_str());
   const double year = duk_get_number(ctx, -1);
   duk_push_number(ctx, year >= 1900 && year <= 1999 ? year - 1900 : year);
   return 1;
-}
-
-void keep_engine_method(duk_context* ctx, duk_idx_t proto, const char* name) {
-  proto = duk_normalize_index(ctx, proto);
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, proto, name);
-  duk_put_prop_string(ctx, -2, engine_method_key(name).c_str());
-  duk_pop(ctx);
 }
 
 }  // namespace
@@ -167,10 +153,10 @@ void install_date_methods(duk_context* ctx) {
   duk_get_prop_string(ctx, -1, "prototype");
   int index = 0;
   for (const TextMethod& m : kTextMethods) {
-    keep_engine_method(ctx, -1, m.name);
+    keep_engine_method(ctx, -1, m.name, engine_method_key(m.name).c_str());
     put_method(ctx, -1, m.name, date_text, 0, index++);
   }
-  keep_engine_method(ctx, -1, "getFullYear");
+  keep_engine_method(ctx, -1, "getFullYear", engine_method_key("getFullYear").c_str());
   put_method(ctx, -1, "getYear", get_year, 0);
   duk_pop_2(ctx);
 }

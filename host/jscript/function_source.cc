@@ -132,10 +132,7 @@ duk_ret_t function_to_string(duk_context* ctx) {
       return 1;
     }
   }
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, -1, kEngineToStringKey);
-  duk_dup(ctx, -3);
-  duk_call_method(ctx, 0);
+  call_engine_method(ctx, kEngineToStringKey);
   return 1;
 }
 
@@ -144,10 +141,7 @@ duk_ret_t function_to_string(duk_context* ctx) {
 void install_function_source(duk_context* ctx) {
   duk_get_global_string(ctx, "Function");
   duk_get_prop_string(ctx, -1, "prototype");
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, -2, "toString");
-  duk_put_prop_string(ctx, -2, kEngineToStringKey);
-  duk_pop(ctx);
+  keep_engine_method(ctx, -1, "toString", kEngineToStringKey);
   put_method(ctx, -1, "toString", function_to_string, 0);
   duk_pop_2(ctx);
 }

@@ -23,6 +23,22 @@ void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_functio
                              DUK_DEFPROP_CLEAR_ENUMERABLE | DUK_DEFPROP_FORCE);
 }
 
+void keep_engine_method(duk_context* ctx, duk_idx_t obj, const char* name, const char* key) {
+  obj = duk_normalize_index(ctx, obj);
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, obj, name);
+  duk_put_prop_string(ctx, -2, key);
+  duk_pop(ctx);
+}
+
+void call_engine_method(duk_context* ctx, const char* key) {
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, key);
+  duk_remove(ctx, -2);
+  duk_push_this(ctx);
+  duk_call_method(ctx, 0);
+}
+
 void raise_type_error(duk_context* ctx, const char* text) {
   duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "%s", text);
   std::abort();  // duk_error_raw does not return

@@ -15,10 +15,7 @@ constexpr const char* kValueOfKey = "tavrelle.Number.valueOf";
 
 duk_ret_t number_to_locale_string(duk_context* ctx) {
   // The engine's valueOf reads a number or a Number object and refuses anything else.
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, -1, kValueOfKey);
-  duk_push_this(ctx);
-  duk_call_method(ctx, 0);
+  call_engine_method(ctx, kValueOfKey);
   const double n = duk_get_number(ctx, -1);
   if (!std::isfinite(n)) {
     duk_to_string(ctx, -1);
@@ -33,10 +30,7 @@ duk_ret_t number_to_locale_string(duk_context* ctx) {
 void install_number_methods(duk_context* ctx) {
   duk_get_global_string(ctx, "Number");
   duk_get_prop_string(ctx, -1, "prototype");
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, -2, "valueOf");
-  duk_put_prop_string(ctx, -2, kValueOfKey);
-  duk_pop(ctx);
+  keep_engine_method(ctx, -1, "valueOf", kValueOfKey);
   put_method(ctx, -1, "toLocaleString", number_to_locale_string, 0);
   duk_pop_2(ctx);
 }
