@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 
 namespace tavrelle::jscript {
 
@@ -42,6 +43,23 @@ constexpr CompileRule kCompileRules[] = {
     {"invalid escape", 0x800A03F6, "Invalid character"},
     {"invalid number literal", 0x800A03F5, "Invalid number"},
     {"duplicate label", 0x800A0401, "Label redefined"},
+};
+
+// Regular expressions that do not compile, in a literal or in new RegExp(...).
+constexpr CompileRule kRegExpRules[] = {
+    {"invalid regexp quantifier", 0x800A139A, "Unexpected quantifier"},
+    {"quantifier without preceding atom", 0x800A139A, "Unexpected quantifier"},
+    {"unterminated character class", 0x800A139B, "Expected ']' in regular expression"},
+    {"unexpected end of pattern", 0x800A139C, "Expected ')' in regular expression"},
+    {"unexpected closing parenthesis", 0x800A1399, "Syntax error in regular expression"},
+    {"invalid regexp escape", 0x800A1399, "Syntax error in regular expression"},
+    {"invalid regexp group", 0x800A1399, "Syntax error in regular expression"},
+    {"invalid regexp character", 0x800A1399, "Syntax error in regular expression"},
+    {"invalid range", 0x800A1399, "Syntax error in regular expression"},
+    {"invalid backreference(s)", 0x800A1399, "Syntax error in regular expression"},
+    {"unexpected token in regexp", 0x800A1399, "Syntax error in regular expression"},
+    {"quantifier values invalid (qmin > qmax)", 0x800A1399, "Syntax error in regular expression"},
+    {"invalid regexp flags", 0x800A1399, "Syntax error in regular expression"},
 };
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -166,8 +184,9 @@ ScriptErrorText script_error_text(std::string_view name, std::string_view messag
     // Compile errors end in the engine's line ("unterminated string (line 3)").
     if (const std::size_t at = message.rfind(" (line "); at != std::string_view::npos && message.back() == ')')
       message = message.substr(0, at);
-    for (const CompileRule& rule : kCompileRules)
-      if (message == rule.message) return {hresult(rule.number), std::string(rule.text)};
+    for (const auto& rules : {std::span<const CompileRule>(kCompileRules), std::span<const CompileRule>(kRegExpRules)})
+      for (const CompileRule& rule : rules)
+        if (message == rule.message) return {hresult(rule.number), std::string(rule.text)};
     return {kSyntaxError, "Syntax error"};
   }
   if (name == "ReferenceError") {

@@ -121,6 +121,10 @@ TEST_F(JScriptLibraryTest, RunTimeErrorsHaveJScriptsNumbersAndTexts) {
       {"var s = (1).toPrecision(0);", 0x800A13A3, "The precision is out of range"},
       {"var s = encodeURIComponent('\\uD800');", 0x800A13A0, "The URI to be encoded contains an invalid character"},
       {"var s = decodeURIComponent('%');", 0x800A13A1, "The URI to be decoded is not a valid encoding"},
+      {"var r = new RegExp('(a');", 0x800A139C, "Expected ')' in regular expression"},
+      {"var r = new RegExp('[a');", 0x800A139B, "Expected ']' in regular expression"},
+      {"var r = new RegExp('*a');", 0x800A139A, "Unexpected quantifier"},
+      {"var r = new RegExp('a)');", 0x800A1399, "Syntax error in regular expression"},
       {"throw new Error(42, 'custom');", 42, "custom"},
   };
   for (const Case& c : cases) {
@@ -152,6 +156,7 @@ TEST_F(JScriptLibraryTest, CompileErrorsHaveJScriptsNumbersAndTexts) {
       {"var a = #;", 0x800A03F6, "Invalid character"},
       {"/* open", 0x800A03F8, "Unterminated comment"},
       {"if (1 { }", 0x800A03EA, "Syntax error"},
+      {"var r = /(a/;", 0x800A139C, "Expected ')' in regular expression"},
   };
   for (const Case& c : cases) {
     const Outcome out = run(std::string("<%\n\n") + c.code + "\n%>");
