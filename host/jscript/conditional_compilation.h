@@ -4,7 +4,7 @@
 // comments is code, `@if (expr)`, `@elif (expr)`, `@else` and `@end` keep or drop what they enclose,
 // `@set @name = expr` defines a variable, and `@name` in code stands for its value. Undefined
 // variables are NaN. What this host defines: @_jscript (true), @_jscript_version (5.8),
-// @_jscript_build (18702), @_win32 and @_x86 (true: pages see the 32-bit Windows host they were
+// @_jscript_build (18702), @_win32 and @_x86 (true: pages see the 32-bit host they were
 // written for); @_win16, @_win64, @_mac, @_alpha, @_mc680x0, @_PowerPC, @_amd64, @_ia64 stay NaN.
 // Dropped text becomes spaces, so every line keeps its number.
 #include <string>

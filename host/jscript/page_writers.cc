@@ -60,13 +60,15 @@ void add_error_fields(duk_context* ctx, duk_idx_t err) {
     if (duk_is_string(ctx, -1)) message = key_view(ctx, -1);
     duk_pop(ctx);
   }
-  int line = 0;
-  if (push_plain_property(ctx, err, "lineNumber")) {
-    if (duk_is_number(ctx, -1)) line = duk_get_int(ctx, -1);
+  // Only the kinds whose text names something on the error's line look the line up.
+  const PageRun* run = heap_state(ctx).run;
+  std::string_view line_text;
+  if (run && (name == "TypeError" || name == "RangeError" || name == "URIError") &&
+      push_plain_property(ctx, err, "lineNumber")) {
+    if (duk_is_number(ctx, -1)) line_text = program_line(run->program, duk_get_int(ctx, -1));
     duk_pop(ctx);
   }
-  const PageRun* run = heap_state(ctx).run;
-  const ScriptErrorText text = script_error_text(name, message, run ? program_line(run->program, line) : "");
+  const ScriptErrorText text = script_error_text(name, message, line_text);
   duk_push_int(ctx, text.number);
   duk_put_prop_string(ctx, err, "number");
   for (const char* key : {"description", "message"}) {
