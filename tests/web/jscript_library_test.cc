@@ -188,7 +188,8 @@ TEST_F(JScriptLibraryTest, NumbersAreWrittenAsJScriptWroteThem) {
                            "2.00 NaN Infinity"},
                           {"Number.prototype.toLocaleString.call('x')", "failed: Number expected"}});
   }
-  ScopedLocale french(Locale::from_posix("fr_FR.UTF-8"));
+  const Locale fr = Locale::from_posix("fr_FR.UTF-8");
+  ScopedLocale french(fr);
   EXPECT_EQ(value_of("(1234.5).toLocaleString()"), utf8(format_number_text(1234.5, {}, server_locale())));
 }
 
