@@ -355,18 +355,18 @@ class Interpreter {
     const double step_value = to_double(step);
     const double limit = to_double(to);
     assign(*s.target, from, false);
+    // The counter is read and stepped in place when it is a variable (it nearly always is): a
+    // variable stays where it is for the whole loop.
+    Variant* const variable = storage_of(*s.target);
     for (;;) {
-      // The counter is read and stepped in place when it is a variable (it nearly always is).
-      Variant* counter = storage_of(*s.target);
-      const double at = counter ? to_double(*counter) : to_double(value_of(eval(*s.target)));
+      const double at = variable ? to_double(*variable) : to_double(value_of(eval(*s.target)));
       if (step_value >= 0 ? at > limit : at < limit) break;
       const Flow f = exec_block(s.body);
       if (f == Flow::ExitFor) break;
       if (f == Flow::ExitProc || f == Flow::ExitDo) return f;
       tick();
-      counter = storage_of(*s.target);
-      if (counter && !counter->is_object()) {
-        if (!step_in_place(*counter, step)) *counter = add_values(*counter, step);
+      if (variable && !variable->is_object()) {
+        if (!step_in_place(*variable, step)) *variable = add_values(*variable, step);
       } else {
         assign(*s.target, add_values(value_of(eval(*s.target)), step), false);
       }

@@ -60,6 +60,7 @@ TEST(VbscriptOperators, WholeNumbersAndConcatenationChainsKeepTheRules) {
        "-1IntegerLong-3IntegerLong"},
       {"\\ of the smallest Long by -1 widens", "x = CLng(-2147483647) - 1 : Response.Write TypeName(x \\ 1) & (x Mod -1)", "Long0"},
       {"a For counter widens as it steps", "For i = 32766 To 32768 : s = s & TypeName(i) : Next : Response.Write s", "IntegerIntegerLong"},
+      {"a For counter the body changes", "For i = 1 To 10 : i = i + 2 : s = s & i : Next : Response.Write s & \"|\" & i", "36912|13"},
       {"a For counter with a negative step", "For i = 3 To 1 Step -1 : s = s & i : Next : Response.Write s & TypeName(i) & i", "321Integer0"},
       {"Integers beside Longs compare by value", "Response.Write (CInt(5) < CLng(70000)) & (CLng(-1) = CInt(-1)) & (CInt(2) >= CLng(3))", "TrueTrueFalse"},
       {"a chain of Nulls is Null", "Response.Write IsNull(Null & Null & Null) & TypeName(Null & Null)", "TrueNull"},
