@@ -8,17 +8,16 @@
 #include <optional>
 #include <span>
 
+#include "host/jscript/jscript_engine.h"
+#include "host/jscript/script_binding.h"
+
 namespace tavrelle::jscript {
 
 namespace {
 
-constexpr HResult kSyntaxError = hresult(0x800A03EA);
-constexpr HResult kUndefinedName = hresult(0x800A1391);
-constexpr HResult kObjectExpected = hresult(0x800A138F);  // also "'x' is null or not an object"
-constexpr HResult kFunctionExpected = hresult(0x800A138A);  // also "Object expected" for a call of nothing
-constexpr HResult kNoSuchMember = hresult(0x800A01B6);
-constexpr HResult kUncaughtException = hresult(0x800A139E);
-constexpr HResult kOutOfStackSpace = hresult(0x800A001C);
+// Beside the numbers of jscript_engine.h and script_binding.h: kObjectExpected is also "'x' is null
+// or not an object"; kFunctionExpected also "Object expected" for a call of nothing.
+constexpr HResult kFunctionExpected = hresult(0x800A138A);
 constexpr HResult kBadArrayLength = hresult(0x800A13A5);
 constexpr HResult kBadUriCharacter = hresult(0x800A13A0);
 constexpr HResult kBadUriEncoding = hresult(0x800A13A1);
