@@ -159,7 +159,10 @@ duk_ret_t read_error(duk_context* ctx, void* udata) {
 ScriptFailure failure_of(const CaughtError& e, const CompiledPage& page, bool compiling) {
   ScriptFailure f;
   f.where = page.origin(e.line);
-  f.source = e.has_source ? e.source : compiling ? u"JScript compilation error" : u"JScript runtime error";
+  // An object's run-time error that names no source (the file-system object's) is reported as JScript's.
+  f.source = e.has_source && !e.source.empty() ? e.source
+             : compiling                       ? u"JScript compilation error"
+                                               : u"JScript runtime error";
   if (e.is_object && !e.script_error && !e.name.empty() && e.name != "Error" && !e.has_number) {
     // An error the page made of one of the engine's kinds ("new TypeError(...)") or one never
     // thrown through the binding's hook (a compile error).

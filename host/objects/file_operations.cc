@@ -252,10 +252,8 @@ void create_folder(const std::string& path) {
 }
 
 std::string rename_entry(const std::string& path, StringView name) {
-  const std::string text = utf8(name);
-  if (text.empty() || text == "." || text == ".." || text.find_first_of("/\\") != std::string::npos)
-    raise_file_error(kBadArgument);
-  const std::string target = joined(folder_of(path), text);
+  if (!is_entry_name(name)) raise_file_error(kBadArgument);
+  const std::string target = joined(folder_of(path), utf8(name));
   if (target == path) return path;
   if (status_of(target)) raise_file_error(kFileAlreadyExists);
   if (::rename(path.c_str(), target.c_str()) != 0) raise_system_error(errno, path, kFileNotFound);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/objects/internal/file_errors.h"
 #include "platform/text/unicode.h"
 
 namespace tavrelle::host::internal {
@@ -74,6 +75,8 @@ String drive_name_of(StringView path) {
 
 std::string native_path(StringView path) {
   namespace fs = std::filesystem;
+  // A NUL would end the path the system calls see early: "/srv/x.txt\0.gif" is no name of "/srv/x.txt".
+  if (path.find(u'\0') != StringView::npos) raise_file_error(kBadFileName);
   std::string text = utf8(path);
   for (char& c : text)
     if (c == '\\') c = '/';
@@ -85,6 +88,11 @@ std::string native_path(StringView path) {
   std::string out = p.lexically_normal().string();
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
+}
+
+bool is_entry_name(StringView name) {
+  return !name.empty() && name != u"." && name != u".." &&
+         name.find_first_of(StringView(u"/\\\0", 3)) == StringView::npos;
 }
 
 }  // namespace tavrelle::host::internal

@@ -32,6 +32,9 @@ std::string required_path(const String& text) {
   return native_path(text);
 }
 
+// Whether FileExists and FolderExists look at the disk for `spec`: an empty text or one with a NUL names nothing.
+bool names_a_path(StringView spec) { return !spec.empty() && spec.find(u'\0') == StringView::npos; }
+
 class FileSystemObject final : public HostObject<FileSystemObject, IFileSystem> {
  public:
   static const InterfaceDesc& interface_desc();
@@ -77,10 +80,10 @@ class FileSystemObject final : public HostObject<FileSystemObject, IFileSystem> 
     return S_OK;
   }
   HResult FileExists(const String& spec, Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::boolean(!spec.empty() && is_file(native_path(spec))); });
+    return catch_at_boundary([&] { *result = Variant::boolean(names_a_path(spec) && is_file(native_path(spec))); });
   }
   HResult FolderExists(const String& spec, Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::boolean(!spec.empty() && is_folder(native_path(spec))); });
+    return catch_at_boundary([&] { *result = Variant::boolean(names_a_path(spec) && is_folder(native_path(spec))); });
   }
   HResult GetFile(const String& path, Variant* result) override {
     return catch_at_boundary([&] { *result = Variant::object(new_file(required_path(path))); });

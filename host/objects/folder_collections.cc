@@ -5,6 +5,7 @@
 // Item of a name that is not there is File not found (Files) or Path not found (SubFolders).
 #include "host/objects/internal/file_errors.h"
 #include "host/objects/internal/file_operations.h"
+#include "host/objects/internal/file_paths.h"
 #include "host/objects/internal/file_system_interfaces.h"
 #include "host/objects/internal/file_system_objects.h"
 #include "platform/automation/enumeration.h"
@@ -22,9 +23,9 @@ class EntryList : public HostObject<Derived, Interface> {
 
   HResult get_Item(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
-      const std::string text = utf8(change_type(name, VarType::String).as_string());
-      const std::string path = entry_path(text);
-      if (text.empty() || text.find('/') != std::string::npos || (kFolders ? !is_folder(path) : !is_file(path)))
+      const String text = change_type(name, VarType::String).as_string();
+      const std::string path = entry_path(utf8(text));
+      if (!is_entry_name(text) || (kFolders ? !is_folder(path) : !is_file(path)))
         raise_file_error(kFolders ? kPathNotFound : kFileNotFound);
       *result = Variant::object(make(path));
     });
@@ -62,9 +63,8 @@ class FolderList final : public EntryList<FolderList, IFolderList, true> {
 
   HResult Add(const String& name, Variant* result) override {
     return catch_at_boundary([&] {
+      if (!is_entry_name(name)) raise_file_error(kBadArgument);
       const std::string text = utf8(name);
-      if (text.empty() || text == "." || text == ".." || text.find_first_of("/\\") != std::string::npos)
-        raise_file_error(kBadArgument);
       create_folder(entry_path(text));
       *result = Variant::object(new_folder(entry_path(text)));
     });

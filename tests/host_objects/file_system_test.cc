@@ -131,6 +131,8 @@ TEST_F(FileSystemTest, ExistsTellsFilesFromFoldersAndTheRootIsTheOnlyDrive) {
   EXPECT_FALSE(call(u"FileExists", {path("sub")}).as_bool());
   EXPECT_FALSE(call(u"FileExists", {path("sub/none.txt")}).as_bool());
   EXPECT_FALSE(call(u"FileExists", {u""_v}).as_bool());
+  EXPECT_FALSE(call(u"FileExists", {Variant::string(path("sub/a.txt").as_string() + String(1, u'\0') + u".gif")}).as_bool())
+      << "a NUL does not cut the name short";
   EXPECT_TRUE(call(u"FolderExists", {path("sub")}).as_bool());
   EXPECT_FALSE(call(u"FolderExists", {path("sub/a.txt")}).as_bool());
   EXPECT_TRUE(call(u"DriveExists", {u"/"_v}).as_bool());
@@ -302,6 +304,9 @@ TEST_F(FileSystemTest, OpeningCreatingAndGettingRaiseTheFileErrors) {
       {"GetFile of a folder", [](FileSystemTest& t) { t.object(u"GetFile", {t.path("folder")}); }, kFileNotFound, u"File not found"},
       {"GetFile of the empty path", [](FileSystemTest& t) { t.object(u"GetFile", {u""_v}); }, kBadArgument,
        u"Invalid procedure call or argument"},
+      {"a path with a NUL",
+       [](FileSystemTest& t) { t.object(u"GetFile", {Variant::string(t.path("a.txt").as_string() + String(1, u'\0') + u".gif")}); },
+       kBadFileName, u"Bad file name or number"},
       {"GetFolder of a missing folder", [](FileSystemTest& t) { t.object(u"GetFolder", {t.path("none")}); }, kPathNotFound, u"Path not found"},
       {"CreateFolder over a folder", [](FileSystemTest& t) { t.object(u"CreateFolder", {t.path("folder")}); }, kFileAlreadyExists,
        u"File already exists"},
@@ -486,6 +491,7 @@ TEST_F(FileSystemTest, RenamingAndMovingAnEntryTheObjectFollowsIt) {
   EXPECT_TRUE(exists("z.txt"));
   EXPECT_EQ(get_property(f.get(), u"Path").as_string(), utf16(native("z.txt")));
   EXPECT_EQ(error_of([&] { put_property(f.get(), u"Name", {u"b.txt"_v}); }).number(), kFileAlreadyExists);
+  EXPECT_EQ(error_of([&] { put_property(f.get(), u"Name", {u"sub/b.txt"_v}); }).number(), kBadArgument) << "a name, not a path";
   call_method(f.get(), u"Move", {Variant::string(utf16(native("sub")) + u"/")});
   EXPECT_EQ(get_property(f.get(), u"Path").as_string(), utf16(native("sub/z.txt")));
   call_method(f.get(), u"Copy", {path("copy.txt")});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "host/pages/page_runner.h"
 #include "platform/text/unicode.h"
@@ -165,6 +166,22 @@ TEST(FileSystemObjectPage, FailuresCarryTheRunTimeErrorNumbersPagesTestFor) {
        "53 File not found;58 File already exists;76 Path not found;62 Input past end of file;5 VBScript runtime error",
        "53 File not found;58 File already exists;76 Path not found;62 Input past end of file;-2146828283"},
   });
+}
+
+TEST(FileSystemObjectPage, AnUncaughtFailureIsTheLanguagesRunTimeError) {
+  TestSite site;
+  for (const auto& [language, text, source] :
+       {std::tuple{"VBScript", R"(<% CreateObject("Scripting.FileSystemObject").GetFile Server.MapPath("none.txt") %>)",
+                   u"VBScript runtime error"},
+        std::tuple{"JScript", R"(<% new ActiveXObject("Scripting.FileSystemObject").GetFile(Server.MapPath("none.txt")); %>)",
+                   u"JScript runtime error"}}) {
+    SCOPED_TRACE(language);
+    const PageOutcome out = run_in(site, language, text);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->number, hresult(0x800A0035));
+    EXPECT_EQ(out.failure->source, source);
+    EXPECT_EQ(out.failure->description, u"File not found");
+  }
 }
 
 TEST(FileSystemObjectPage, TextReadAtOnceCountsAgainstThePageMemoryLimit) {

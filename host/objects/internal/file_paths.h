@@ -29,9 +29,13 @@ String build_path(StringView path, StringView name);
 // The drive letter a path starts with ("C:"); empty for the paths of this server.
 String drive_name_of(StringView path);
 
+// Whether `name` can be the name of an entry in a folder: not empty, not "." or "..", without a
+// separator or a NUL.
+bool is_entry_name(StringView name);
+
 // The file path of this server a path text names: separators as '/', from the working folder when
 // relative, "." and ".." resolved, no separator at the end but for the root. The empty text names the
-// working folder.
+// working folder; a text with a NUL is error 52 (Bad file name or number).
 // Example: native_path(u"/srv/site\\data\\..\\x.txt") == "/srv/site/x.txt".
 std::string native_path(StringView path);
 
