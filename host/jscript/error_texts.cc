@@ -18,6 +18,8 @@ namespace {
 // Beside the numbers of jscript_engine.h and script_binding.h: kObjectExpected is also "'x' is null
 // or not an object"; kFunctionExpected also "Object expected" for a call of nothing.
 constexpr HResult kFunctionExpected = hresult(0x800A138A);
+constexpr HResult kNoAction = hresult(0x800A01BD);
+constexpr HResult kNoValidPrototype = hresult(0x800A139F);
 constexpr HResult kBadArrayLength = hresult(0x800A13A5);
 constexpr HResult kBadUriCharacter = hresult(0x800A13A0);
 constexpr HResult kBadUriEncoding = hresult(0x800A13A1);
@@ -161,6 +163,12 @@ ScriptErrorText type_error_text(std::string_view message, std::string_view line)
       return {kObjectExpected, "'" + *base + "' is null or not an object"};
     return {kObjectExpected, "Object expected"};
   }
+  if (message.size() > 18 && message.substr(message.size() - 18) == " not constructable")
+    return {kNoAction, "Object doesn't support this action"};
+  if (message == "invalid instanceof rval") return {kFunctionExpected, "Function expected"};
+  if (starts_with(message, "object required")) return {kObjectExpected, "Object expected"};
+  if (message == "instanceof rval has no .prototype")
+    return {kNoValidPrototype, "Function does not have a valid prototype object"};
   const std::size_t not_callable = message.find(" not callable");
   if (not_callable != std::string_view::npos) {
     if (message.find("(property ", not_callable) != std::string_view::npos)
