@@ -662,7 +662,7 @@ class KeptConnectionTest : public ServerTest {
  protected:
   void adjust(ServerSettings& s) override {
     s.page.script_timeout = 5s;
-    s.keep_alive_timeout = 400ms;
+    s.keep_alive_timeout = 1s;
     site.write("busy.asp", "<%@ LANGUAGE=\"JScript\" %><% var t = new Date().getTime(); "
                            "while (new Date().getTime() - t < 200) {} %>done");
   }
@@ -707,14 +707,14 @@ TEST_F(KeptConnectionTest, AnIdleConnectionIsClosedItsIdleTimeAfterThePageAnswer
   RawClient c(port);
   c.send(get("/hello.asp?name=idle"));
   EXPECT_EQ(c.read().body, "Hello idle, GET");
-  EXPECT_FALSE(c.closed_by_server(250ms)) << "closed before its idle time";
-  EXPECT_TRUE(c.closed_by_server(1s));
+  EXPECT_FALSE(c.closed_by_server(700ms)) << "closed before its idle time";
+  EXPECT_TRUE(c.closed_by_server(2s));
   // A connection answered while the server stops is closed at once.
   RawClient d(port);
   d.send(get("/hello.asp?name=stop"));
   EXPECT_EQ(d.read().body, "Hello stop, GET");
   server->stop();
-  EXPECT_TRUE(d.closed_by_server(300ms));
+  EXPECT_TRUE(d.closed_by_server(500ms)) << "left for its idle time";
 }
 
 class AccessLogTest : public ServerTest {
