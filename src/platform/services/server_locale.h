@@ -64,6 +64,7 @@ TAVRELLE_PLATFORM_API const Locale& process_locale();
 class TAVRELLE_PLATFORM_API ScopedLocale {
  public:
   explicit ScopedLocale(const Locale& locale);
+  explicit ScopedLocale(Locale&&) = delete;  // a temporary would be gone before the scope ends
   ~ScopedLocale();
   ScopedLocale(const ScopedLocale&) = delete;
   ScopedLocale& operator=(const ScopedLocale&) = delete;
@@ -71,6 +72,7 @@ class TAVRELLE_PLATFORM_API ScopedLocale {
   // Pins another locale in this scope's place: at once when no scope opened since is still open,
   // else when those close. A request's locale changes this way while a language's own pin is open.
   void repin(const Locale& locale) { locale_ = &locale; }
+  void repin(Locale&&) = delete;
 
  private:
   friend const Locale& server_locale();
