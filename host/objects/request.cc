@@ -7,8 +7,9 @@
 // read, or the form after BinaryRead, fails (0x80004005). BinaryRead(count) gives the next `count`
 // bytes (fewer at the end, and `count` then says how many) as an array of numbers 0 to 255, from 0.
 //
-// Form, QueryString and ServerVariables with a name give that field's text, or for a name given
-// several times the list of its values (Count, Item(i), and the joined text as its default). Without a
+// Form and QueryString with a name give the list of that field's values (Count, 0 for an absent
+// name; Item(i); For Each; and the values joined by ", " as its default, which is what reading it as
+// text gives). ServerVariables with a name gives its text, or for a name given several times the list. Without a
 // name they give a collection of their own over the distinct names, in the order each first came:
 // Item by name or by 1-based position (without either, the text as the request carried it: the query
 // string, the form's body; the server variables joined as "name=value&..."), Count, Key by position,
@@ -124,10 +125,11 @@ Fields with_derived_variables(const Fields& given) {
 // Field name from a script value: text as is, other values as text.
 String field_name(const Variant& name) { return text_of(name); }
 
-// A field's text, or for a name given several times the list of its values.
-Variant field_value(const Fields& fields, StringView name) {
+// A field's text, or for a name given several times the list of its values; with `as_list`, the list
+// however many values the name has (Count 1, or 0 for an absent name).
+Variant field_value(const Fields& fields, StringView name, bool as_list = false) {
   std::vector<String> values = values_of(fields, name);
-  if (values.size() > 1) return Variant::object(new_field_values(std::move(values)));
+  if (as_list || values.size() > 1) return Variant::object(new_field_values(std::move(values)));
   return Variant::string(values.empty() ? String() : std::move(values.front()));
 }
 
@@ -137,8 +139,8 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
  public:
   // `fields` belong to `owner` (or are kNoFields); `raw`, when given, is the collection's text as
   // the request carried it (a request made in memory may have fields without it: they are encoded).
-  RequestCollection(std::shared_ptr<const void> owner, const Fields* fields, std::optional<String> raw)
-      : owner_(std::move(owner)), fields_(fields), names_(distinct_names(*fields_)), raw_(std::move(raw)) {}
+  RequestCollection(std::shared_ptr<const void> owner, const Fields* fields, std::optional<String> raw, bool lists)
+      : owner_(std::move(owner)), fields_(fields), names_(distinct_names(*fields_)), raw_(std::move(raw)), lists_(lists) {}
 
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
@@ -148,7 +150,7 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
       if (key.is_empty()) {
         *result = Variant::string(raw_ && !raw_->empty() ? *raw_ : joined());
       } else {
-        *result = field_value(*fields_, key.is_number() ? name_at(key) : field_name(key));
+        *result = field_value(*fields_, key.is_number() ? name_at(key) : field_name(key), lists_);
       }
     });
   }
@@ -188,6 +190,7 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
   const Fields* fields_;
   std::vector<String> names_;
   std::optional<String> raw_;
+  bool lists_;
 };
 
 constexpr char16_t kRequestSource[] = u"Request object";
@@ -215,12 +218,12 @@ class Request final : public HostObject<Request, IRequest> {
   HResult get_Form(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
       const Fields& fields = form();
-      *result = lookup(fields, name, utf16(request_->body));
+      *result = lookup(fields, name, utf16(request_->body), true);
     });
   }
   HResult get_QueryString(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
-      *result = lookup(request_->query, name, find_field(request_->server_variables, u"QUERY_STRING").value_or(String()));
+      *result = lookup(request_->query, name, find_field(request_->server_variables, u"QUERY_STRING").value_or(String()), true);
     });
   }
   HResult get_ServerVariables(const Variant& name, Variant* result) override {
@@ -281,15 +284,17 @@ class Request final : public HostObject<Request, IRequest> {
     if (!server_variables_) server_variables_ = std::make_shared<const Fields>(with_derived_variables(request_->server_variables));
     return *server_variables_;
   }
-  static Variant collection(std::shared_ptr<const void> owner, const Fields& fields, std::optional<String> raw = std::nullopt) {
-    auto* collection = new RequestCollection(std::move(owner), &fields, std::move(raw));
+  static Variant collection(std::shared_ptr<const void> owner, const Fields& fields, std::optional<String> raw = std::nullopt,
+                            bool lists = false) {
+    auto* collection = new RequestCollection(std::move(owner), &fields, std::move(raw), lists);
     Variant v = Variant::object(collection);
     collection->Release();
     return v;
   }
-  Variant lookup(const Fields& fields, const Variant& name, std::optional<String> raw = std::nullopt) {
-    if (name.is_empty()) return collection(request_, fields, std::move(raw));
-    return field_value(fields, field_name(name));
+  // Form and QueryString give `lists`: each field as the list of its values.
+  Variant lookup(const Fields& fields, const Variant& name, std::optional<String> raw = std::nullopt, bool lists = false) {
+    if (name.is_empty()) return collection(request_, fields, std::move(raw), lists);
+    return field_value(fields, field_name(name), lists);
   }
 
   std::shared_ptr<const PageRequest> request_;

@@ -1,6 +1,8 @@
 // The in-memory page: the scripting context, the request's lookup rules and the response.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "host/objects/in_memory_page.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/safe_array.h"
@@ -58,9 +60,9 @@ TEST(RequestTest, DefaultMemberLooksInTheQueryStringThenTheFormWithoutRegardToCa
 TEST(RequestTest, FormQueryStringAndServerVariablesReadTheirOwnFields) {
   InMemoryPage page(calendar_post());
   IDispatch* request = page.request();
-  EXPECT_EQ(get_property(request, u"Form", {u"DATE_JOUR"_v}).as_string(), u"3/1/2002");
-  EXPECT_EQ(get_property(request, u"QueryString", {u"date_jour"_v}).as_string(), u"1/1/1999");
-  EXPECT_EQ(get_property(request, u"Form", {u"lang"_v}).as_string(), u"");
+  EXPECT_EQ(to_text(get_property(request, u"Form", {u"DATE_JOUR"_v})), u"3/1/2002");
+  EXPECT_EQ(to_text(get_property(request, u"QueryString", {u"date_jour"_v})), u"1/1/1999");
+  EXPECT_EQ(to_text(get_property(request, u"Form", {u"lang"_v})), u"");
   EXPECT_EQ(get_property(request, u"ServerVariables", {u"script_name"_v}).as_string(), u"/cal/pick.asp");
   EXPECT_EQ(get_property(request, u"ServerVariables", {u"HTTP_USER_AGENT"_v}).as_string(), u"Mozilla/4.0 (MSIE 3.02)");
   EXPECT_EQ(get_property(request, u"ServerVariables", {u"REMOTE_ADDR"_v}).as_string(), u"");
@@ -72,9 +74,9 @@ TEST(RequestTest, CollectionsWithoutANameListTheirFields) {
   ComPtr<IDispatch> query = object_of(get_property(page.request(), u"QueryString"));
   EXPECT_EQ(get_property(query.get(), u"Count").as_i4(), 3);
   EXPECT_EQ(get_property(query.get(), u"Key", {Variant::i4(2)}).as_string(), u"lang");
-  EXPECT_EQ(get_property(query.get(), u"Item", {Variant::i2(2)}).as_string(), u"FR");
+  EXPECT_EQ(to_text(get_property(query.get(), u"Item", {Variant::i2(2)})), u"FR");
   std::vector<Variant> by_name{u"LANG"_v};
-  EXPECT_EQ(invoke(query.get(), DISPID_VALUE, kMethod, by_name).as_string(), u"FR");
+  EXPECT_EQ(to_text(invoke(query.get(), DISPID_VALUE, kMethod, by_name)), u"FR");
   EXPECT_EQ(get_property(query.get(), u"Item").as_string(),
             u"date%5Fjour=1%2F1%2F1999&lang=FR&Note=caf%C3%A9+%26+cr%C3%A8me");
   EXPECT_EQ(error_of([&] { get_property(query.get(), u"Key", {Variant::i4(4)}); }).number(), hresult(0x800A0009));
@@ -127,8 +129,13 @@ TEST(RequestTest, AFieldGivenSeveralTimesListsItsValues) {
   EXPECT_EQ(to_text(color), u"red, blue");
   call_method(page.response(), u"Write", {color});
   EXPECT_EQ(page.written(), u"red, blue");
-  // A field given once stays text.
-  EXPECT_TRUE(get_property(page.request(), u"Form", {u"date_jour"_v}).is_string());
+  // A field given once, or not at all, is a list too: of one value, or of none.
+  for (const auto& [name, count, text] : {std::tuple{u"date_jour", 1, u"3/1/2002"}, std::tuple{u"absent", 0, u""}}) {
+    const Variant field = get_property(page.request(), u"Form", {Variant::string(name)});
+    ASSERT_TRUE(field.is_object()) << utf8(name);
+    EXPECT_EQ(get_property(field.as_object(), u"Count").as_i4(), count);
+    EXPECT_EQ(to_text(field), text);
+  }
 }
 
 PageRequest posted(std::string body) {
@@ -162,12 +169,12 @@ TEST(RequestTest, BinaryReadGivesTheBodyInPiecesAndExcludesTheForm) {
       EXPECT_EQ(e.number(), E_FAIL);
       EXPECT_EQ(e.description(), u"Cannot use Request.Form collection after calling BinaryRead.");
     }
-    EXPECT_EQ(get_property(request, u"QueryString", {u"a"_v}).as_string(), u"");  // the query string is no body
+    EXPECT_EQ(to_text(get_property(request, u"QueryString", {u"a"_v})), u"");  // the query string is no body
   }
   {
     InMemoryPage page(posted("a=1"));
     IDispatch* request = page.request();
-    EXPECT_EQ(get_property(request, u"Form", {u"a"_v}).as_string(), u"1");
+    EXPECT_EQ(to_text(get_property(request, u"Form", {u"a"_v})), u"1");
     Variant count = Variant::i4(1);
     std::vector<Variant> args{Variant::ref(count)};
     const AutomationError e = error_of([&] { invoke(request, u"BinaryRead", kMethod, args); });

@@ -137,6 +137,10 @@ TEST(RequestPageObject, TheSessionCookieIsTheHostsOwnAndCollectionsWithoutANameG
        R"(<%= Request.QueryString & "|" & Request.Form & "|" & Request.QueryString("a") & "|" & Request.QueryString("a").Count & Request.QueryString("a")(2) & "|" & Request.QueryString.Key(2) & Request.QueryString.Count %>)",
        R"(<%= Request.QueryString + "|" + Request.Form + "|" + Request.QueryString("a") + "|" + Request.QueryString("a").Count + Request.QueryString("a")(2) + "|" + Request.QueryString.Key(2) + Request.QueryString.Count %>)",
        "a=1&b=x%20y&a=2|f=1+2&g=%21|1, 2|22|b2"},
+      {"a field given once or not at all is a list of one value or none, read as its text", {"b=x"},
+       R"(<%= Request.QueryString("b").Count & Request.Form("none").Count & "[" & Request.QueryString("b") & "|" & Request.QueryString("none") & "|" & Request.QueryString("b")(1) & "]" & (Request.QueryString("b") = "x") %>)",
+       R"(<%= Request.QueryString("b").Count + "" + Request.Form("none").Count + "[" + Request.QueryString("b") + "|" + Request.QueryString("none") + "|" + Request.QueryString("b")(1) + "]" + (Request.QueryString("b") == "x") %>)",
+       "10[x||x]True", {}, "10[x||x]true"},
   });
 }
 
