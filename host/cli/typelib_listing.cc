@@ -36,6 +36,7 @@ const char* idl_type(VarType t) {
   switch (t) {
     case VarType::Empty: return "void";
     case VarType::Null: return "VARIANT";
+    case VarType::UI1: return "unsigned char";
     case VarType::I2: return "short";
     case VarType::I4: return "long";
     case VarType::R4: return "float";

@@ -102,6 +102,7 @@ nlohmann::ordered_json json_of(const Variant& v) {
   nlohmann::ordered_json value;
   auto number = [](double d) { return std::isfinite(d) ? nlohmann::ordered_json(d) : nlohmann::ordered_json(nullptr); };
   switch (v.type()) {
+    case VarType::UI1: value = v.as_ui1(); break;
     case VarType::I2: value = v.as_i2(); break;
     case VarType::I4: value = v.as_i4(); break;
     case VarType::R4: {

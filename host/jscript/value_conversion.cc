@@ -138,6 +138,9 @@ void push_variant(duk_context* ctx, const Variant& v) {
     case VarType::Null:
       duk_push_null(ctx);
       return;
+    case VarType::UI1:
+      duk_push_int(ctx, v.as_ui1());
+      return;
     case VarType::I2:
       duk_push_int(ctx, v.as_i2());
       return;

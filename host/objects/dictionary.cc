@@ -89,6 +89,7 @@ KeyValue key_value(const Variant& key, std::int32_t mode) {
   switch (key.type()) {
     case VarType::Empty: k.kind = Kind::Empty; break;
     case VarType::Null: k.kind = Kind::Null; break;
+    case VarType::UI1: numeric(Kind::Number, key.as_ui1()); break;
     case VarType::I2: numeric(Kind::Number, key.as_i2()); break;
     case VarType::I4: numeric(Kind::Number, key.as_i4()); break;
     case VarType::R4: numeric(Kind::Number, key.as_r4()); break;

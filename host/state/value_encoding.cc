@@ -47,6 +47,7 @@ class Writer {
     switch (v.type()) {
       case VarType::Empty: byte('E'); break;
       case VarType::Null: byte('N'); break;
+      case VarType::UI1: byte('y'), byte(v.as_ui1()); break;
       case VarType::I2: byte('h'), integer(v.as_i2()); break;
       case VarType::I4: byte('i'), integer(v.as_i4()); break;
       case VarType::R4: byte('f'), real(v.as_r4()); break;
@@ -102,6 +103,7 @@ class Reader {
     switch (byte()) {
       case 'E': return Variant();
       case 'N': return Variant::null();
+      case 'y': return Variant::ui1(byte());
       case 'h': return Variant::i2(integer<std::int16_t>());
       case 'i': return Variant::i4(integer<std::int32_t>());
       case 'f': return Variant::r4(real<float>());

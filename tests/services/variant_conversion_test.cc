@@ -269,6 +269,13 @@ TEST(ChangeType, CoercesArgumentsToDeclaredTypes) {
       {Variant::null(), VarType::Variant, Variant::null()},
       {Variant::object(&object), VarType::Dispatch, Variant::object(&object)},
       {Variant::object(&object), VarType::Variant, Variant::object(&object)},
+      {Variant::r8(254.5), VarType::UI1, Variant::ui1(254)},
+      {u"-0.4"_v, VarType::UI1, Variant::ui1(0)},
+      {Variant::boolean(true), VarType::UI1, Variant::ui1(255)},
+      {Variant::ui1(200), VarType::String, u"200"_v},
+      {Variant::ui1(200), VarType::I2, Variant::i2(200)},
+      {Variant::ui1(2), VarType::Currency, Variant::currency(20000)},
+      {Variant::ui1(2), VarType::Date, Variant::date(2)},
   };
   for (const Case& c : cases) {
     const Variant got = change_type(c.from, c.to);
@@ -295,6 +302,8 @@ TEST(ChangeType, Errors) {
       {u"abc"_v, VarType::Date, DISP_E_TYPEMISMATCH},
       {u"abc"_v, VarType::Bool, DISP_E_TYPEMISMATCH},
       {Variant::i4(40000), VarType::I2, DISP_E_OVERFLOW},
+      {Variant::i2(256), VarType::UI1, DISP_E_OVERFLOW},
+      {Variant::r8(-0.6), VarType::UI1, DISP_E_OVERFLOW},
       {Variant::r8(1e300), VarType::R4, DISP_E_OVERFLOW},
       {Variant::r8(1e10), VarType::Date, DISP_E_OVERFLOW},
       {Variant::i2(1), VarType::Dispatch, DISP_E_TYPEMISMATCH},

@@ -31,6 +31,7 @@ Variant I2(int v) { return Variant::i2(static_cast<std::int16_t>(v)); }
 Variant I4(int v) { return Variant::i4(v); }
 Variant R8(double v) { return Variant::r8(v); }
 Variant B(bool v) { return Variant::boolean(v); }
+Variant UI1(int v) { return Variant::ui1(static_cast<std::uint8_t>(v)); }
 
 TEST(VariantOperations, AdditionTypesAndPromotion) {
   ScopedLocale locale(en_us());
@@ -91,6 +92,31 @@ TEST(VariantOperations, OtherArithmetic) {
   EXPECT_EQ(error_of([] { modulo_values(R8(3e10), I2(7)); }), DISP_E_OVERFLOW);
   EXPECT_EQ(error_of([] { power_values(I2(-8), R8(1.0 / 3)); }), E_INVALIDARG);
   EXPECT_EQ(error_of([] { multiply_values(R8(1e300), R8(1e300)); }), DISP_E_OVERFLOW);
+}
+
+// A Byte stays a Byte while the result fits 0-255, then widens to an Integer; beside any other kind it
+// takes that kind, and it has no sign.
+TEST(VariantOperations, ByteArithmeticAndLogic) {
+  ScopedLocale locale(en_us());
+  expect_cases(add_values, {
+      {UI1(100), UI1(100), UI1(200), "Byte + Byte stays Byte"},
+      {UI1(200), UI1(100), I2(300), "past 255 it widens to Integer"},
+      {UI1(1), I2(1), I2(2), "beside an Integer it is an Integer"},
+      {UI1(1), R8(0.5), R8(1.5), "beside a Double a Double"},
+  });
+  expect_cases(subtract_values, {{UI1(1), UI1(2), I2(-1), "below 0 it widens to Integer"}});
+  expect_cases(multiply_values, {{UI1(16), UI1(16), I2(256), "a product past 255"}});
+  expect_cases(int_divide_values, {{UI1(7), UI1(2), UI1(3), "Byte quotient"}});
+  expect_cases(modulo_values, {{UI1(7), UI1(4), UI1(3), "Byte remainder"}});
+  expect_cases(and_values, {
+      {UI1(12), UI1(10), UI1(8), "bits of two Bytes"},
+      {UI1(12), I2(10), I2(8), "a Byte beside an Integer"},
+  });
+  expect_cases(or_values, {{UI1(12), UI1(3), UI1(15), "bits of two Bytes"}});
+  EXPECT_TRUE(not_value(UI1(1)).same_as(UI1(254)));
+  EXPECT_TRUE(negate_value(UI1(1)).same_as(I2(-1)));
+  EXPECT_EQ(compare_values(UI1(2), I4(2), CompareMode::Binary, NumberBesideText::NumberIsLess), Comparison::Equal);
+  EXPECT_TRUE(truth_of(UI1(1)));
 }
 
 TEST(VariantOperations, Concatenation) {

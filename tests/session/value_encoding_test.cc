@@ -18,6 +18,7 @@ TEST(ValueEncoding, EachKeptTypeComesBackWithItsTypeAndValue) {
   const Variant values[] = {
       Variant(),
       Variant::null(),
+      Variant::ui1(255),
       Variant::i2(-32768),
       Variant::i4(2147483647),
       Variant::r4(1.5f),

@@ -119,8 +119,8 @@ TEST(VbscriptOperators, ComparisonsAndLogic) {
   });
 }
 
-// Each literal as the script writes it, the type it has, and its value.
-TEST(VbscriptOperators, TypesOfLiterals) {
+// Each literal as the script writes it, and a few Byte results, the type each has, and its value.
+TEST(VbscriptOperators, TypesOfLiteralsAndBytes) {
   struct Literal {
     const char* text;
     const char* type;  // TypeName and VarType
@@ -153,6 +153,11 @@ TEST(VbscriptOperators, TypesOfLiterals) {
       {"True", "Boolean 11", "True"},
       {"Empty", "Empty 0", ""},
       {"Null", "Null 1", "Null"},
+      {"CByte(200)", "Byte 17", "200"},
+      {"CByte(200) + CByte(55)", "Byte 17", "255"},
+      {"CByte(200) + CByte(56)", "Integer 2", "256"},
+      {"Not CByte(1)", "Byte 17", "254"},
+      {"-CByte(1)", "Integer 2", "-1"},
   };
   std::vector<std::string> sources;
   std::vector<std::string> wants;

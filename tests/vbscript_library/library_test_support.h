@@ -145,6 +145,7 @@ inline void expect_cases(Library& lib, const std::vector<Case>& cases) {
   }
 }
 
+inline Variant UI1(int n) { return Variant::ui1(static_cast<std::uint8_t>(n)); }
 inline Variant I2(int n) { return Variant::i2(static_cast<std::int16_t>(n)); }
 inline Variant I4(std::int32_t n) { return Variant::i4(n); }
 inline Variant R8(double x) { return Variant::r8(x); }

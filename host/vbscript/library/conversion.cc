@@ -26,19 +26,12 @@ Variant convert(CallContext&, std::span<Variant> args) {
   return change_type(v, To);
 }
 
-// CByte: a whole number 0-255 (an Integer: the variant has no byte type); True is 255, all bits set.
-Variant c_byte(CallContext&, std::span<Variant> args) {
-  const Variant v = Args(args).value(0);
-  require_value(v);
-  if (v.type() == VarType::Bool) return Variant::i2(v.as_bool() ? 255 : 0);
-  const std::int16_t n = change_type(v, VarType::I2).as_i2();
-  if (n < 0 || n > 255) raise_error(kOverflow);
-  return Variant::i2(n);
-}
-
 // A number of the argument's own kind (see the file comment), widened when `x` does not fit.
 Variant same_kind(const Variant& v, double x) {
   switch (v.type()) {
+    case VarType::UI1:
+      if (x >= 0 && x <= 255) return Variant::ui1(static_cast<std::uint8_t>(x));
+      [[fallthrough]];
     case VarType::Empty:
     case VarType::Bool:
     case VarType::I2:
@@ -99,7 +92,7 @@ Variant sgn(CallContext&, std::span<Variant> args) {
 constexpr Builtin kFunctions[] = {
     {u"Abs", 1, 1, guarded<number_part<magnitude>>},
     {u"CBool", 1, 1, guarded<convert<VarType::Bool>>},
-    {u"CByte", 1, 1, guarded<c_byte>},
+    {u"CByte", 1, 1, guarded<convert<VarType::UI1>>},
     {u"CCur", 1, 1, guarded<convert<VarType::Currency>>},
     {u"CDate", 1, 1, guarded<c_date>},
     {u"CDbl", 1, 1, guarded<convert<VarType::R8>>},

@@ -42,6 +42,7 @@ Variant type_name(CallContext&, std::span<Variant> args) {
   switch (v.type()) {
     case VarType::Empty: return u"Empty"_v;
     case VarType::Null: return u"Null"_v;
+    case VarType::UI1: return u"Byte"_v;
     case VarType::I2: return u"Integer"_v;
     case VarType::I4: return u"Long"_v;
     case VarType::R4: return u"Single"_v;

@@ -39,6 +39,7 @@ const char* var_type_name(VarType t) {
   switch (t) {
     case VarType::Empty: return "empty";
     case VarType::Null: return "null";
+    case VarType::UI1: return "ui1";
     case VarType::I2: return "i2";
     case VarType::I4: return "i4";
     case VarType::R4: return "r4";
@@ -109,6 +110,11 @@ void Variant::make_empty_array() {
   counted_ = new SharedArray(SafeArray::vector({}));
 }
 
+Variant Variant::ui1(std::uint8_t x) {
+  Variant v = with_type(VarType::UI1);
+  v.ui1_ = x;
+  return v;
+}
 Variant Variant::i2(std::int16_t x) {
   Variant v = with_type(VarType::I2);
   v.i2_ = x;
@@ -174,6 +180,7 @@ Variant Variant::ref(Variant& target) {
 
 bool Variant::is_number() const {
   switch (type()) {
+    case VarType::UI1:
     case VarType::I2:
     case VarType::I4:
     case VarType::R4:
@@ -193,6 +200,8 @@ bool Variant::same_as(const Variant& o) const {
     case VarType::Empty:
     case VarType::Null:
       return true;
+    case VarType::UI1:
+      return a.ui1_ == b.ui1_;
     case VarType::I2:
     case VarType::Bool:
       return a.i2_ == b.i2_;

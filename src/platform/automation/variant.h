@@ -36,6 +36,7 @@ enum class VarType : std::uint16_t {
   Dispatch = 9,
   Bool = 11,
   Variant = 12,  // used in type descriptions: "any value"
+  UI1 = 17,      // Byte: a whole number 0-255
   Array = 0x2000,  // a flag on the element type
   ArrayOfVariant = 0x200C,  // the only array type: Array | Variant
 };
@@ -65,6 +66,7 @@ class TAVRELLE_PLATFORM_API Variant {
   }
 
   static Variant null() { return with_type(VarType::Null); }
+  static Variant ui1(std::uint8_t v);
   static Variant i2(std::int16_t v);
   static Variant i4(std::int32_t v);
   static Variant r4(float v);
@@ -91,7 +93,7 @@ class TAVRELLE_PLATFORM_API Variant {
   bool is_string() const { return type() == VarType::String; }
   bool is_object() const { return type() == VarType::Dispatch; }
   bool is_array() const { return (static_cast<std::uint16_t>(type()) & static_cast<std::uint16_t>(VarType::Array)) != 0; }
-  bool is_number() const;  // I2, I4, R4, R8, Currency
+  bool is_number() const;  // UI1, I2, I4, R4, R8, Currency
 
   // The variant a reference refers to, or this one.
   const Variant& target() const { return ref_ ? *ref_ : *this; }
@@ -100,6 +102,7 @@ class TAVRELLE_PLATFORM_API Variant {
   Variant value() const { return target(); }
 
   // Typed access; the type must match (checked in debug builds).
+  std::uint8_t as_ui1() const { return target().ui1_; }
   std::int16_t as_i2() const { return target().i2_; }
   std::int32_t as_i4() const { return target().i4_; }
   float as_r4() const { return target().r4_; }
@@ -163,6 +166,7 @@ class TAVRELLE_PLATFORM_API Variant {
 
   VarType type_ = VarType::Empty;
   union {
+    std::uint8_t ui1_;
     std::int16_t i2_;
     std::int32_t i4_;
     float r4_;

@@ -270,6 +270,7 @@ double to_date(const Variant& v) {
     case VarType::String: return parse_date(v.as_string());
     case VarType::Empty: return 0;
     case VarType::Bool: return v.as_bool() ? -1 : 0;
+    case VarType::UI1:
     case VarType::I2:
     case VarType::I4:
     case VarType::R4:
@@ -295,6 +296,7 @@ String text_of(const Variant& v) {
     case VarType::String: return v.as_string();
     case VarType::Date: return date_to_text(v.as_date());
     case VarType::Bool: return v.as_bool() ? u"True" : u"False";
+    case VarType::UI1: return number_to_text(v.as_ui1());
     case VarType::I2: return number_to_text(v.as_i2());
     case VarType::I4: return number_to_text(v.as_i4());
     case VarType::R4: return format_number(v.as_r4(), "%.7G");
@@ -308,6 +310,7 @@ String text_of(const Variant& v) {
 double to_double(const Variant& v) {
   switch (v.type()) {
     case VarType::Empty: return 0;
+    case VarType::UI1: return v.as_ui1();
     case VarType::I2: return v.as_i2();
     case VarType::I4: return v.as_i4();
     case VarType::R4: return v.as_r4();
@@ -331,6 +334,7 @@ std::int32_t to_int32(const Variant& v) { return to_whole<std::int32_t>(v); }
 std::int64_t to_currency(const Variant& v) {
   switch (v.type()) {
     case VarType::Currency: return v.as_currency();
+    case VarType::UI1: return std::int64_t{v.as_ui1()} * kCurrencyScale;
     case VarType::I2: return std::int64_t{v.as_i2()} * kCurrencyScale;
     case VarType::I4: return std::int64_t{v.as_i4()} * kCurrencyScale;
     case VarType::String: return currency_of_text(v.as_string());
@@ -366,6 +370,9 @@ Variant change_type(const Variant& v, VarType to) {
   switch (to) {
     case VarType::Empty: return {};
     case VarType::Null: return Variant::null();
+    case VarType::UI1:
+      if (v.type() == VarType::Bool) return Variant::ui1(v.as_bool() ? 255 : 0);  // True is all bits set
+      return Variant::ui1(to_whole<std::uint8_t>(v));
     case VarType::I2: return Variant::i2(to_int16(v));
     case VarType::I4: return Variant::i4(to_int32(v));
     case VarType::R4: {

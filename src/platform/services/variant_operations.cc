@@ -14,7 +14,7 @@ namespace {
 
 // The operand classes of arithmetic, narrowest first; a result takes the wider of its operands'.
 // Currency takes whole numbers with it, and gives way to Single and Double (wider() says how).
-enum class Num { I2, I4, Cy, R4, R8, Date };
+enum class Num { UI1, I2, I4, Cy, R4, R8, Date };
 
 struct Operand {
   Num kind;
@@ -31,6 +31,7 @@ Operand operand_of(const Variant& v) {
   switch (v.type()) {
     case VarType::Empty: return {Num::I2, 0};
     case VarType::Bool: return {Num::I2, v.as_bool() ? -1.0 : 0.0};
+    case VarType::UI1: return {Num::UI1, static_cast<double>(v.as_ui1())};
     case VarType::I2: return {Num::I2, static_cast<double>(v.as_i2())};
     case VarType::I4: return {Num::I4, static_cast<double>(v.as_i4())};
     case VarType::R4: return {Num::R4, static_cast<double>(v.as_r4())};
@@ -56,15 +57,17 @@ double round_half_even(double x) {
   return std::round(x);
 }
 
-// A whole number in the narrowest type from `kind` up that holds it: Integer, Long, then Double.
+// A whole number in the narrowest type from `kind` up that holds it: Byte, Integer, Long, then Double.
 Variant whole_result(Num kind, double value) {
-  if (kind == Num::I2 && value >= -32768 && value <= 32767) return Variant::i2(static_cast<std::int16_t>(value));
+  if (kind == Num::UI1 && value >= 0 && value <= 255) return Variant::ui1(static_cast<std::uint8_t>(value));
+  if ((kind == Num::UI1 || kind == Num::I2) && value >= -32768 && value <= 32767) return Variant::i2(static_cast<std::int16_t>(value));
   if (value >= -2147483648.0 && value <= 2147483647.0) return Variant::i4(static_cast<std::int32_t>(value));
   return Variant::r8(value);
 }
 
 Variant result_of(Num kind, double value) {
   switch (kind) {
+    case Num::UI1:
     case Num::I2:
     case Num::I4: return whole_result(kind, value);
     case Num::R4:
@@ -86,17 +89,19 @@ Variant result_of(Num kind, double value) {
 
 bool is_text_like(const Variant& v) { return v.is_string() || v.is_empty(); }
 
-// Operands of \ and Mod and of the logical operators: Integer or Long after rounding.
+// Operands of \ and Mod and of the logical operators: Byte, Integer or Long after rounding.
 struct WholeOperand {
   bool is_long;
   bool is_bool;
   std::int64_t value;
+  bool is_byte = false;
 };
 
 WholeOperand whole_operand_of(const Variant& v) {
   switch (v.type()) {
     case VarType::Empty: return {false, false, 0};
     case VarType::Bool: return {false, true, v.as_bool() ? -1 : 0};
+    case VarType::UI1: return {false, false, v.as_ui1(), true};
     case VarType::I2: return {false, false, v.as_i2()};
     case VarType::I4: return {true, false, v.as_i4()};
     default: break;
@@ -107,12 +112,15 @@ WholeOperand whole_operand_of(const Variant& v) {
 }
 
 Variant whole_of(const WholeOperand& a, const WholeOperand& b, std::int64_t value) {
-  return whole_result(a.is_long || b.is_long ? Num::I4 : Num::I2, static_cast<double>(value));
+  const Num kind = a.is_long || b.is_long ? Num::I4 : (a.is_byte && b.is_byte ? Num::UI1 : Num::I2);
+  return whole_result(kind, static_cast<double>(value));
 }
 
-// Bitwise result of a logical operator: a Boolean when both are, else Integer or Long.
+// Bitwise result of a logical operator: a Boolean when both are, a Byte when both are (Not CByte(1)
+// is 254), else Integer or Long.
 Variant logical_result(const WholeOperand& a, const WholeOperand& b, std::int64_t bits) {
   if (a.is_bool && b.is_bool) return Variant::boolean(bits != 0);
+  if (a.is_byte && b.is_byte) return Variant::ui1(static_cast<std::uint8_t>(bits & 0xFF));
   if (a.is_long || b.is_long) return Variant::i4(static_cast<std::int32_t>(bits));
   return Variant::i2(static_cast<std::int16_t>(bits));
 }
@@ -209,7 +217,7 @@ Variant power_values(const Variant& a, const Variant& b) {
 Variant negate_value(const Variant& a) {
   if (a.is_null()) return Variant::null();
   const Operand x = operand_of(a);
-  return result_of(x.kind, -x.value);
+  return result_of(x.kind == Num::UI1 ? Num::I2 : x.kind, -x.value);  // a Byte has no sign: -CByte(1) is Integer
 }
 
 Variant concat_values(const Variant& a, const Variant& b) {
