@@ -50,9 +50,9 @@ Options:
   --root DIR                 the site root (default: the current folder)
   --listen ADDR:PORT         where to listen (default 127.0.0.1:8080; [::1]:8080 for IPv6;
                              port 0 takes a free one)
-  --threads N                worker threads (default: half the processors, at least 4;
+  --threads N                worker threads (default: one per processor, at least 4;
                              more for pages that wait on a store, a lock or another server)
-  --io-threads N             event-loop threads (default: a quarter of the processors, 1 to 8)
+  --io-threads N             event-loop threads (default: half the processors, 1 to 8)
   --script-timeout SECONDS   run time of a page before it is stopped and answered 500 (default 10)
   --request-timeout SECONDS  time a client has to send a whole request, else 408 (default 10)
   --keep-alive-timeout SECONDS

@@ -79,11 +79,11 @@ bool is_framing_field(std::string_view name) {
          boost::beast::iequals(name, "Connection");
 }
 
-// A quarter of the processors (rounded up, 1 to 8): measured under load, more loops only wake more
-// often for fewer connections each.
+// Half the processors (rounded up, 1 to 8): the loops answer static files and carry every page's
+// bytes; with a quarter, a static file was answered half as fast under load.
 unsigned default_io_thread_count() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp((cores + 3) / 4, 1u, 8u);
+  return std::clamp((cores + 1) / 2, 1u, 8u);
 }
 
 }  // namespace
@@ -951,12 +951,13 @@ void WebServer::Impl::stop() {
   stop_wanted.notify_all();
 }
 
-// Half the processors (rounded up, at least 4): with the loops and the network they keep every
-// processor busy, and a page's time is its own processor time. More workers only wait and switch;
-// pages that spend their time waiting (on a store, a lock, another server) want more (--threads).
+// One worker per processor (at least 4): pages that compute keep every processor busy, and fewer
+// workers leave processors idle under a page load (the calendar pop-ups answered a third less with
+// half as many), while more only wait and switch. Pages that spend their time waiting (on a store,
+// a lock, another server) want more (--threads).
 unsigned default_thread_count() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(4u, (cores + 1) / 2);
+  return std::max(4u, cores);
 }
 
 WebServer::WebServer(ServerSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
