@@ -13,6 +13,7 @@
 
 #include "duktape.h"
 #include "host/jscript/activex_object.h"
+#include "host/jscript/call_assignment.h"
 #include "host/jscript/conditional_compilation.h"
 #include "host/jscript/error_texts.h"
 #include "host/jscript/jscript_library.h"
@@ -385,7 +386,7 @@ void make_program(duk_context* ctx, RunCall& call) {
   duk_get_prop_string(ctx, -1, kProgramsKey);
   if (call.must_compile) {
     call.compiling = true;
-    const std::string source = apply_conditional_compilation(call.page->script);
+    const std::string source = amend_call_assignments(apply_conditional_compilation(call.page->script));
     duk_push_lstring(ctx, source.data(), source.size());
     duk_push_string(ctx, call.page->files.empty() ? "page" : call.page->files[0].c_str());
     duk_compile(ctx, 0);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/jscript/call_assignment.h"
 #include "host/jscript/page_writers.h"
 #include "host/jscript/value_conversion.h"
 #include "platform/automation/late_bound.h"
@@ -20,6 +21,8 @@
 void* tavrelle_own_pointer(duk_context* ctx, duk_idx_t idx, void* key);
 duk_bool_t tavrelle_own_number(duk_context* ctx, duk_idx_t idx, void* key, duk_double_t* out);
 void tavrelle_set_own(duk_context* ctx, duk_idx_t idx, void* key, duk_bool_t finalizer);
+// The function behind the objects' Proxies, which `typeof` reads as "object" (set once).
+extern duk_c_function tavrelle_host_object_call;
 
 namespace tavrelle::jscript {
 
@@ -36,6 +39,10 @@ constexpr const char* kWrappersKey = "tavrelle.wrappers";
 constexpr const char* kToStringKey = "tavrelle.toString";
 constexpr const char* kValueOfKey = "tavrelle.valueOf";
 constexpr const char* kFinalizerKey = "tavrelle.finalizer";
+constexpr const char* kAssignKey = "tavrelle.assign";
+// Of the object an assignment to a call makes: what was called, and the call's arguments.
+constexpr const char* kAssignCalleeKey = DUK_HIDDEN_SYMBOL("callee");
+constexpr const char* kAssignArgsKey = DUK_HIDDEN_SYMBOL("args");
 
 // ---- keys ---------------------------------------------------------------------------------------
 
@@ -310,6 +317,10 @@ duk_ret_t trap_get(duk_context* ctx) {
   if (duk_is_symbol(ctx, 1)) return 0;
   BoundObject& b = live_bound(ctx, 0);
   const std::string_view name = key_view(ctx, 1);
+  if (name == kAssignMember) {
+    duk_push_heapptr(ctx, heap_state(ctx).assign);
+    return 1;
+  }
   const Member m = find_member(b, name);
   if (m.id == DISPID_UNKNOWN) {
     if (name == "toString") {
@@ -354,6 +365,68 @@ duk_ret_t trap_has(duk_context* ctx) {
   }
   BoundObject& b = live_bound(ctx, 0);
   duk_push_boolean(ctx, find_member(b, key_view(ctx, 1)).id != DISPID_UNKNOWN);
+  return 1;
+}
+
+// ---- assignments to a call ----------------------------------------------------------------------
+
+// The object and member an assignment to a call reaches: `obj(args) = v` the object's default
+// member, `obj.Name(args) = v` its member `Name`. The callee is at `idx`.
+BoundObject& assignment_member(duk_context* ctx, duk_idx_t idx, Member& m) {
+  if (BoundObject* b = bound_at(ctx, idx)) {
+    m = describe(live(ctx, b), DISPID_VALUE);
+    return *b;
+  }
+  if (tavrelle_own_pointer(ctx, idx, heap_state(ctx).key_owner)) {
+    DispId id = DISPID_UNKNOWN;
+    BoundObject& b = member_owner(ctx, idx, id);
+    m = describe(b, id);
+    return b;
+  }
+  raise(ctx, hresult(0x800A138B), u"", u"Cannot assign to a function result");
+}
+
+// `value` of an assignment's object: read (for `+=` and the other compound assignments) or put.
+duk_ret_t assignment_value(duk_context* ctx, bool put) {
+  const duk_idx_t value = put ? 0 : -1;
+  duk_push_this(ctx);
+  const duk_idx_t self = duk_get_top_index(ctx);
+  duk_get_prop_string(ctx, self, kAssignCalleeKey);
+  Member m;
+  BoundObject& b = assignment_member(ctx, -1, m);
+  duk_get_prop_string(ctx, self, kAssignArgsKey);
+  const duk_idx_t args = duk_get_top_index(ctx);
+  const duk_idx_t first = duk_get_top(ctx);
+  const auto count = static_cast<duk_idx_t>(duk_get_length(ctx, args));
+  for (duk_idx_t i = 0; i < count; ++i) duk_get_prop_index(ctx, args, static_cast<duk_uarridx_t>(i));
+  if (put) duk_dup(ctx, value);
+  call_and_push(ctx, b, m, put ? kPropertyPut : kPropertyGet, first, count + (put ? 1 : 0));
+  return put ? 0 : 1;
+}
+duk_ret_t assignment_get(duk_context* ctx) { return assignment_value(ctx, false); }
+duk_ret_t assignment_set(duk_context* ctx) { return assignment_value(ctx, true); }
+
+// `callee.__tavrelleAssign(args)`: the object whose `value` the assignment reaches. The callee must
+// be an object of the binding or one of its members; anything else is refused when the assignment
+// runs, as JScript refuses it.
+duk_ret_t assignment_target(duk_context* ctx) {
+  const duk_idx_t count = duk_get_top(ctx);
+  duk_push_this(ctx);
+  Member m;
+  assignment_member(ctx, -1, m);
+  duk_push_object(ctx);
+  duk_dup(ctx, -2);
+  duk_put_prop_string(ctx, -2, kAssignCalleeKey);
+  duk_push_array(ctx);
+  for (duk_idx_t i = 0; i < count; ++i) {
+    duk_dup(ctx, i);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+  }
+  duk_put_prop_string(ctx, -2, kAssignArgsKey);
+  duk_push_string(ctx, "value");
+  duk_push_c_function(ctx, assignment_get, 0);
+  duk_push_c_function(ctx, assignment_set, 1);
+  duk_def_prop(ctx, -4, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER);
   return 1;
 }
 
@@ -410,6 +483,8 @@ duk_ret_t default_value_of(duk_context* ctx) { return default_value(ctx, false);
 }  // namespace
 
 void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
+  static const bool typeof_set = (tavrelle_host_object_call = default_member_call, true);
+  (void)typeof_set;
   stash = duk_normalize_index(ctx, stash);
   // Keys and objects the binding pushes by pointer; the stash keeps them alive.
   duk_push_array(ctx);
@@ -448,6 +523,20 @@ void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
   duk_push_c_function(ctx, target_finalizer, 1);
   state.finalizer = duk_get_heapptr(ctx, -1);
   duk_put_prop_string(ctx, stash, kFinalizerKey);
+
+  // The objects answer the amended assignments to a call; so does every function, where it is refused
+  // unless the function is a member of an object.
+  duk_push_c_function(ctx, assignment_target, DUK_VARARGS);
+  state.assign = duk_get_heapptr(ctx, -1);
+  duk_push_global_object(ctx);
+  duk_get_prop_string(ctx, -1, "Function");
+  duk_get_prop_string(ctx, -1, "prototype");
+  duk_push_lstring(ctx, kAssignMember.data(), kAssignMember.size());
+  duk_dup(ctx, -5);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_CLEAR_ENUMERABLE |
+                            DUK_DEFPROP_CLEAR_CONFIGURABLE);
+  duk_pop_3(ctx);
+  duk_put_prop_string(ctx, stash, kAssignKey);
 
   duk_push_array(ctx);
   state.page_keep = duk_get_heapptr(ctx, -1);

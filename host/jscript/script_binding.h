@@ -69,6 +69,7 @@ struct HeapState {
   void* to_string = nullptr;
   void* value_of = nullptr;
   void* finalizer = nullptr;  // of the objects handed to pages
+  void* assign = nullptr;     // answers the amended assignments to a call
   void* key_bound = nullptr;
   void* key_id = nullptr;
   void* key_target = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "host/jscript/call_assignment.h"
 #include "host/jscript/jscript_engine.h"
 #include "host/objects/in_memory_page.h"
 #include "platform/services/number_formatter.h"
@@ -361,6 +362,61 @@ TEST_F(JScriptLibraryTest, ConditionalCompilationRunsTheCodeMeantForJScript) {
   const Outcome out = run("<%\n/*@cc_on\n@if (@_jscript)\n@else\nx = 1;\n@end\n@*/\nnull.y;\n%>");
   ASSERT_TRUE(out.failure);
   EXPECT_EQ(out.failure->where.line, 8);
+}
+
+
+// Pages assign to a call on an object, `Session("k") = v`, which the engine alone refuses.
+TEST_F(JScriptLibraryTest, AssignmentToACallPutsToTheObjectsMember) {
+  const char* const dictionary = "var d = Server.CreateObject('Scripting.Dictionary'); ";
+  expect_values(*this, {
+                           {"(function () { var d = Server.CreateObject('Scripting.Dictionary'); d('a') = 1; d.Item('b') = 2; "
+                            "return d.Count + ' ' + d('a') + d.Item('b'); })()",
+                            "2 12"},
+                           // Compound assignments read the member, then put to it; the assignment's value is
+                           // what was assigned.
+                           {"(function () { var d = Server.CreateObject('Scripting.Dictionary'); d('n') = 1; d('n') += 2; "
+                            "d.Item('s') = 'a'; d.Item('s') += 'b'; var r = (d('x') = 'z'); return d('n') + d('s') + r; })()",
+                            "3abz"},
+                           // A key of a cookie: a call of what a call gave.
+                           {"(Response.Cookies('c')('k') = 'v')", "v"},
+                           // Over lines, with a comment between, and in an expression's arguments.
+                           {"(function () { var d = Server.CreateObject('Scripting.Dictionary'); d('k' /* key */)\n= "
+                            "String(d.Exists('k')); return d('k'); })()",
+                            "false"},
+                       });
+  // What is not a call of an object is refused when it runs, as JScript refuses it.
+  const Outcome refused = run(std::string("<% ") + dictionary + "function f(a) { return a; } f(1) = 2; %>");
+  ASSERT_TRUE(refused.failure);
+  EXPECT_EQ(refused.failure->number, hresult(0x800A138B));
+  EXPECT_EQ(utf8(refused.failure->description), "Cannot assign to a function result");
+  // Host objects are objects to `typeof`, though they can be called; their member functions and the
+  // page's functions are functions.
+  EXPECT_EQ(value_of("typeof Response + ' ' + typeof Request.QueryString + ' ' + typeof Server.CreateObject('Scripting.Dictionary') + "
+                     "' ' + typeof Response.Write + ' ' + typeof function () {}"),
+            "object object object function function");
+}
+
+TEST(CallAssignmentAmendment, AmendsOnlyAssignmentsToACall) {
+  struct Case {
+    const char* program;
+    const char* want;  // nullptr: unchanged
+  } cases[] = {
+      {"Session(\"a\") = 1;", "Session.__tavrelleAssign(\"a\").value = 1;"},
+      {"o.Item(k)+=f(1);", "o.Item.__tavrelleAssign(k).value+=f(1);"},
+      {"a[0](g(1), 2) >>>= 3", "a[0].__tavrelleAssign(g(1), 2).value >>>= 3"},
+      {"x.delete(1) = 2", "x.delete.__tavrelleAssign(1).value = 2"},
+      {"f(g(1) = 2)", "f(g.__tavrelleAssign(1).value = 2)"},
+      {"c(\"k\")(\"x\") = 1", "c(\"k\").__tavrelleAssign(\"x\").value = 1"},
+      // Comparisons, parentheses that are no call, and text that only looks like code stay.
+      {"if (f(1) == 2) x = 1; while (g(2) === 3) {} y = h(1) <= 2 || h(2) >= 3 || h(3) != 4;", nullptr},
+      {"if (a) = 1; (b) = 2; for (k in o) v = 1; return (c) = 3; if (a) (b) = 4; while (a) /x/.test(y);", nullptr},
+      {"s = \"f(1) = 2\"; t = 'g(1) = 3'; // h(1) = 4\n/* i(1) = 5 */", nullptr},
+      {"r = /f(1) = 2/g; q = a / b(1) / c;", nullptr},
+      {"function f(a) { return a; }", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(amend_call_assignments(c.program), c.want ? c.want : c.program) << c.program;
+  // Lines keep their numbers.
+  EXPECT_EQ(amend_call_assignments("a(1)\n=\n2"), "a.__tavrelleAssign(1).value\n=\n2");
 }
 
 }  // namespace
