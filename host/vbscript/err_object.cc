@@ -1,6 +1,9 @@
 #include "host/vbscript/err_object.h"
 
+#include <utility>
+
 #include "host/vbscript/errors.h"
+#include "host/vbscript/library/builtins.h"
 #include "platform/automation/type_info.h"
 #include "platform/services/case_fold.h"
 #include "platform/services/variant_conversion.h"
@@ -13,9 +16,12 @@ constexpr std::u16string_view kNames[] = {u"Number", u"Source", u"Description", 
                                           u"Raise", u"Clear"};
 const InterfaceDesc kErrDesc{"ErrObject", {}, 0, {}};
 
-String text_arg(std::span<Variant> args, std::size_t i) {
-  return i < args.size() && !args[i].target().is_empty() ? text_of(args[i].target()) : String();
+// Passed, and neither left out between others nor Empty.
+bool given(std::span<Variant> args, std::size_t i) {
+  return i < args.size() && !args[i].target().is_empty() && !is_missing(args[i].target());
 }
+
+String text_arg(std::span<Variant> args, std::size_t i) { return given(args, i) ? text_of(args[i].target()) : String(); }
 
 }  // namespace
 
@@ -31,8 +37,10 @@ void ErrObject::set(const AutomationError& e) {
   number_ = err_number_of(e.number());
   source_ = e.source();
   description_ = e.description();
-  help_file_.clear();
-  help_context_ = 0;
+  Raised raised = std::exchange(raised_, {});
+  const bool ours = raised.number == e.number() && raised.number != S_OK;
+  help_file_ = ours ? std::move(raised.help_file) : String();
+  help_context_ = ours ? raised.help_context : 0;
 }
 
 void ErrObject::clear() {
@@ -96,7 +104,10 @@ HResult ErrObject::Invoke(DispId id, std::uint16_t flags, std::span<Variant> arg
         if (source.empty()) source = source_;
         String description = text_arg(args, 2);
         if (description.empty()) description = description_;
-        throw raised_error(number, std::move(source), std::move(description));
+        AutomationError error = raised_error(number, std::move(source), std::move(description));
+        raised_ = {error.number(), given(args, 3) ? text_arg(args, 3) : help_file_,
+                   given(args, 4) ? to_int32(args[4].target()) : help_context_};
+        throw error;
       }
       case kClear: clear(); break;
     }

@@ -8,7 +8,8 @@ namespace tavrelle::vbscript {
 class ErrObject final : public ScriptObject {
  public:
   std::int32_t number() const { return number_; }
-  // Fills the object from an error the run caught.
+  // Fills the object from an error the run caught. The help file and context of an error this
+  // object's Raise threw come with it; any other error has none.
   void set(const AutomationError& e);
   void clear();
 
@@ -23,6 +24,13 @@ class ErrObject final : public ScriptObject {
   String description_;
   String help_file_;
   std::int32_t help_context_ = 0;
+  // What the last Raise gave, until the run catches the error it threw.
+  struct Raised {
+    HResult number = S_OK;
+    String help_file;
+    std::int32_t help_context = 0;
+  };
+  Raised raised_;
 };
 
 // The error a script raises with Err.Raise: numbers below 65536 are VBScript numbers

@@ -47,7 +47,7 @@ constexpr ErrorEntry kErrorTexts[] = {
     {94, u"Invalid use of Null"},
     {322, u"Can't create necessary temporary file"},
     {424, u"Object required"},
-    {429, u"Component can't create object"},
+    {429, u"ActiveX component can't create object"},
     {430, u"Class doesn't support Automation"},
     {432, u"File name or class name not found during Automation operation"},
     {438, u"Object doesn't support this property or method"},

@@ -88,6 +88,26 @@ TEST(InfoFunctions, ObjectsByTheirClassName) {
   EXPECT_EQ(lib.error(u"MsgBox", {S(u"hello")}), 70);
 }
 
+TEST(InfoFunctions, CreateObjectReportsAnUnknownProgIdAsTheLanguageDoes) {
+  Library lib;
+  auto failure_of = [&](HResult number, const char16_t* source, const char16_t* text) {
+    lib.host.factory = [=](StringView) -> ComPtr<IDispatch> { throw AutomationError(number, source, text); };
+    try {
+      lib.call(u"CreateObject", {S(u"No.Such")});
+    } catch (const AutomationError& e) {
+      return e;
+    }
+    return AutomationError(S_OK, u"", u"nothing raised");
+  };
+  const AutomationError unknown = failure_of(REGDB_E_CLASSNOTREG, u"Server.CreateObject", u"Invalid class string");
+  EXPECT_EQ(unknown.number(), vbs_error(429));
+  EXPECT_EQ(unknown.source(), u"VBScript runtime error");
+  EXPECT_EQ(unknown.description(), u"ActiveX component can't create object: 'No.Such'");
+  const AutomationError own = failure_of(hresult(0x80040001), u"Comp", u"broken");
+  EXPECT_EQ(own.number(), hresult(0x80040001)) << "a component's own failure passes as it is";
+  EXPECT_EQ(own.description(), u"broken");
+}
+
 TEST(InfoFunctions, SetLocaleChangesThePagesLocaleOnly) {
   Library lib;
   EXPECT_TRUE(same(I4(1033), lib.call(u"GetLocale")));

@@ -37,24 +37,56 @@ TEST(NumberFunctions, FormatNumberWithItsOptionalArguments) {
 
 TEST(NumberFunctions, CurrencyAndPercent) {
   Library lib;
+  constexpr int kLocale = -2;
   expect_cases(lib, {
       {u"FormatCurrency", {R8(1234.5)}, S(u"$1,234.50"), 0, "symbol first"},
       {u"FormatCurrency", {R8(-5)}, S(u"($5.00)"), 0, "negatives in parentheses in en-US"},
       {u"FormatCurrency", {R8(-5), Missing(), Missing(), I2(kFalse)}, S(u"-$5.00"), 0, "or with a minus sign"},
+      {u"FormatCurrency", {R8(-5), I2(-1), I2(kLocale), I2(kLocale), I2(kLocale)}, S(u"($5.00)"), 0,
+       "-1 digits and -2 tristates: the locale's"},
       {u"FormatCurrency", {R8(5.678), I2(1)}, S(u"$5.7"), 0, "digits"},
+      {u"FormatCurrency", {R8(0.5), I2(2), I2(kFalse)}, S(u"$.50"), 0, "no leading digit"},
+      {u"FormatCurrency", {R8(1234567), I2(0), Missing(), Missing(), I2(kFalse)}, S(u"$1234567"), 0, "no grouping"},
+      {u"FormatCurrency", {R8(-0.5), I2(2), I2(kFalse), I2(kTrue)}, S(u"($.50)"), 0, "all three"},
       {u"FormatPercent", {R8(0.1234)}, S(u"12.34%"), 0, "times 100"},
-      {u"FormatPercent", {R8(-0.5), I2(0), Missing(), I2(kTrue)}, S(u"(50)%"), 0, "parentheses"},
+      {u"FormatPercent", {R8(-0.5), I2(0), Missing(), I2(kTrue)}, S(u"(50%)"), 0, "the sign inside the parentheses"},
+      {u"FormatPercent", {R8(-0.5), I2(0), Missing(), I2(kLocale)}, S(u"-50%"), 0, "minus by default"},
+      {u"FormatPercent", {R8(-0.5), I2(0)}, S(u"-50%"), 0, "minus"},
+      {u"FormatPercent", {R8(0.005), I2(1), I2(kFalse)}, S(u".5%"), 0, "no leading digit"},
       {u"FormatPercent", {R8(12.345), I2(1)}, S(u"1,234.5%"), 0, "grouped"},
+      {u"FormatPercent", {R8(12.345), I2(1), Missing(), Missing(), I2(kFalse)}, S(u"1234.5%"), 0, "not grouped"},
+      {u"FormatPercent", {R8(-0.00001), I2(2), Missing(), I2(kTrue)}, S(u"0.00%"), 0, "rounded to zero: no sign"},
+      {u"FormatNumber", {R8(-0.5), I2(-1), I2(kLocale), I2(kLocale), I2(kLocale)}, S(u"-0.50"), 0,
+       "the locale's: leading zero, minus sign"},
       raises(u"FormatCurrency", {Null()}, 13, "recorded"),
       raises(u"FormatPercent", {Null()}, 13, "recorded"),
   });
+}
+
+TEST(NumberFunctions, FormatsUnderOtherLocales) {
   REQUIRE_INSTALLED(fr());
   Library french(fr());
   const String group = fr().thousands_separator;
   expect_cases(french, {
       {u"FormatNumber", {R8(-1234.5)}, S(u"-1" + group + u"234,50"), 0, "the locale's separators"},
-      {u"FormatCurrency", {R8(-1234.5)}, S(u"-1" + group + u"234,50 €"), 0, "symbol after the amount"},
+      {u"FormatNumber", {R8(-1234.5), I2(1), Missing(), I2(kTrue)}, S(u"(1" + group + u"234,5)"), 0, "parentheses"},
+      {u"FormatNumber", {R8(0.25), I2(2), I2(kFalse)}, S(u",25"), 0, "no leading digit"},
+      {u"FormatCurrency", {R8(-1234.5)}, S(u"-1" + group + u"234,50 €"), 0, "symbol after the amount, minus sign"},
+      {u"FormatCurrency", {R8(-1234.5), Missing(), Missing(), I2(kTrue)}, S(u"(1" + group + u"234,50 €)"), 0,
+       "parentheses round the symbol too"},
       {u"FormatPercent", {R8(0.5)}, S(u"50,00%"), 0, "decimal comma"},
+      {u"FormatPercent", {R8(-12.5), I2(0), Missing(), I2(kTrue)}, S(u"(1" + group + u"250%)"), 0, "grouped, parentheses"},
+  });
+  const Locale& german = glibc_locale("de_DE.UTF-8");
+  REQUIRE_INSTALLED(german);
+  Library de(german);
+  expect_cases(de, {
+      {u"FormatNumber", {R8(1234567.891)}, S(u"1.234.567,89"), 0, "dots group, comma decimals"},
+      {u"FormatNumber", {R8(1234567.891), I2(0), Missing(), Missing(), I2(kFalse)}, S(u"1234568"), 0, "no grouping"},
+      {u"FormatCurrency", {R8(-1234.5)}, S(u"-1.234,50 €"), 0, "symbol after, minus sign"},
+      {u"FormatCurrency", {R8(0.5), I2(2), I2(kFalse)}, S(u",50 €"), 0, "no leading digit"},
+      {u"FormatPercent", {R8(-0.125), I2(1)}, S(u"-12,5%"), 0, "minus"},
+      {u"FormatPercent", {R8(-0.125), I2(1), Missing(), I2(kTrue)}, S(u"(12,5%)"), 0, "parentheses"},
   });
 }
 

@@ -108,9 +108,18 @@ Variant rgb(CallContext&, std::span<Variant> args) {
   return Variant::i4(value);
 }
 
+// A ProgID nothing can create is VBScript's own error 429 naming it, not the page host's
+// "Invalid class string" that Server.CreateObject reports; a component's own failure passes as it is.
 Variant create_object(CallContext& c, std::span<Variant> args) {
   const String progid = Args(args).text(0);
-  return Variant::object(c.host.create_object(progid));
+  try {
+    return Variant::object(c.host.create_object(progid));
+  } catch (const AutomationError& e) {
+    if (e.number() != REGDB_E_CLASSNOTREG && e.number() != CLASS_E_CLASSNOTAVAILABLE &&
+        e.number() != vbs_error(kCannotCreateObject))
+      throw;
+    raise_error(kCannotCreateObject, error_text(kCannotCreateObject) + u": '" + progid + u"'");
+  }
 }
 
 // A page host holds no running objects nor documents to bind to.

@@ -62,8 +62,12 @@ String format_currency_text(double value, const NumberStyle& style, const Locale
   return signed_text(std::move(a), chosen(style.parentheses, locale.negative_currency_parentheses));
 }
 
+// The sign goes round the whole: "(50%)" and "-50%".
 String format_percent_text(double value, const NumberStyle& style, const Locale& locale) {
-  return format_number_text(value * 100, style, locale) + u"%";
+  const int digits = checked_digits(style.digits, locale.number_digits);
+  Amount a = amount(value * 100, digits, style, locale);
+  a.text += u'%';
+  return signed_text(std::move(a), chosen(style.parentheses, false));
 }
 
 }  // namespace tavrelle

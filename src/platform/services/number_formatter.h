@@ -28,8 +28,8 @@ TAVRELLE_PLATFORM_API String format_number_text(double value, const NumberStyle&
 // The locale's currency symbol, its place and spacing, its digits and its way of writing negatives.
 // Example (en-US): format_currency_text(-5, {}, en_us) == u"($5.00)"; (fr-FR) u"-5,00 €"
 TAVRELLE_PLATFORM_API String format_currency_text(double value, const NumberStyle& style, const Locale& locale);
-// The value times 100 with "%".
-// Example: format_percent_text(0.1234, {}, en_us) == u"12.34%"
+// The value times 100 with "%", inside the parentheses of a negative.
+// Example: format_percent_text(0.1234, {}, en_us) == u"12.34%"; format_percent_text(-0.5, {0, UseDefault, True}, en_us) == u"(50%)"
 TAVRELLE_PLATFORM_API String format_percent_text(double value, const NumberStyle& style, const Locale& locale);
 
 }  // namespace tavrelle
