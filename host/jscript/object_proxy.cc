@@ -23,6 +23,9 @@ duk_bool_t tavrelle_own_number(duk_context* ctx, duk_idx_t idx, void* key, duk_d
 void tavrelle_set_own(duk_context* ctx, duk_idx_t idx, void* key, duk_bool_t finalizer);
 // The function behind the objects' Proxies, which `typeof` reads as "object" (set once).
 extern duk_c_function tavrelle_host_object_call;
+// The object and key of the property the engine is reading for a call (duktape_proxy_traps.c.in).
+extern thread_local void* tavrelle_call_target;
+extern thread_local void* tavrelle_call_key;
 
 namespace tavrelle::jscript {
 
@@ -312,8 +315,18 @@ bool is_probe_name(std::string_view name) {
 
 // ---- Proxy traps --------------------------------------------------------------------------------
 
+// Whether the engine reads this key of this Proxy (the receiver) to call it: `obj.name(args)`. The
+// mark is taken by the first trap that sees it.
+bool read_for_call(duk_context* ctx) {
+  const bool marked = tavrelle_call_target && tavrelle_call_target == duk_get_heapptr(ctx, 2) &&
+                      tavrelle_call_key == duk_get_heapptr(ctx, 1);
+  tavrelle_call_target = nullptr;
+  return marked;
+}
+
 // get(target, key, receiver)
 duk_ret_t trap_get(duk_context* ctx) {
+  const bool for_call = read_for_call(ctx);
   if (duk_is_symbol(ctx, 1)) return 0;
   BoundObject& b = live_bound(ctx, 0);
   const std::string_view name = key_view(ctx, 1);
@@ -334,8 +347,10 @@ duk_ret_t trap_get(duk_context* ctx) {
     if (is_probe_name(name)) return 0;
     raise(ctx, kNoSuchMember, utf16(name), u"Object doesn't support this property or method: " + utf16(name));
   }
-  if (m.typed && !m.method && (!m.get || required_params(m.get) == 0)) {
-    // A property: read now. A put-only property fails here with the object's own error.
+  // A property: read now, unless it takes optional arguments and is read to be called with them
+  // (`list.Item(1)`). A put-only property fails here with the object's own error.
+  if (m.typed && !m.method && (!m.get || required_params(m.get) == 0) &&
+      !(for_call && m.get && !m.get->params.empty())) {
     call_and_push(ctx, b, m, kPropertyGet, 0, 0);
     return 1;
   }

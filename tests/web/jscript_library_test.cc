@@ -24,6 +24,7 @@ struct Outcome {
 
 struct JScriptLibraryTest : ::testing::Test {
   testing_support::TestSite site;
+  host::PageRequest request;  // what the pages are asked
 
   // Runs `text` as a JScript page (the directive shares its first line, so lines keep their numbers).
   Outcome run(std::string_view text) {
@@ -35,7 +36,7 @@ struct JScriptLibraryTest : ::testing::Test {
       ADD_FAILURE() << e.what();
       return {};
     }
-    host::InMemoryPage page({}, {site.root().string(), {}});
+    host::InMemoryPage page(request, {site.root().string(), {}});
     PageScope scope;
     scope.objects = {{"Response", page.response()}, {"Request", page.request()}, {"Server", page.server()}};
     scope.response = page.response();
@@ -184,6 +185,10 @@ TEST_F(JScriptLibraryTest, NumbersAreWrittenAsJScriptWroteThem) {
                             "1.2e+2 1.23e+5 0.00001"},
                            {"(123.456e5).toExponential(2) + ' ' + 1e21 + ' ' + 1e-7 + ' ' + 0.1 * 3", "1.23e+7 1e+21 1e-7 0.30000000000000004"},
                            {"(function f(n) { return n ? n * arguments.callee(n - 1) : 1; })(5)", "120"},
+                           // Without a radix a leading 0 means octal; a radix, "0x" or no leading 0 read as given.
+                           {"[parseInt('010'), parseInt('08'), parseInt(' -017z'), parseInt('0'), parseInt('0x1F'), "
+                            "parseInt('010', 10), parseInt('19'), parseInt('abc'), parseInt('010', 0), parseInt.length].join()",
+                            "8,0,-15,0,31,10,19,NaN,8,2"},
                        });
   // toLocaleString writes as the server locale writes numbers.
   {
@@ -384,6 +389,12 @@ TEST_F(JScriptLibraryTest, AssignmentToACallPutsToTheObjectsMember) {
                             "String(d.Exists('k')); return d('k'); })()",
                             "false"},
                        });
+  // A property that takes optional arguments is called with them when the page calls it, and read
+  // when the page reads it.
+  request.query = {{u"a", u"1"}, {u"a", u"2"}};
+  expect_values(*this, {{"Request.QueryString('a').Item(2) + '|' + Request.QueryString('a').Item + '|' + "
+                         "Request.QueryString('a').Item() + '|' + Request.QueryString.Item('a').Count",
+                         "2|1, 2|1, 2|2"}});
   // What is not a call of an object is refused when it runs, as JScript refuses it.
   const Outcome refused = run(std::string("<% ") + dictionary + "function f(a) { return a; } f(1) = 2; %>");
   ASSERT_TRUE(refused.failure);
