@@ -52,6 +52,7 @@ class Resolver {
         if (e.host_object && !fragment_) throw SyntaxError{kNameRedefined, d.line};
         if (proc) e.proc = proc;
         if (cls) e.cls = cls;
+        e.implicit = false;
         continue;
       }
       declared_here_.insert(key);
@@ -83,6 +84,7 @@ class Resolver {
       else throw SyntaxError{kNameRedefined, p.line};
     }
     local_names_ = &names;
+    late_locals_.clear();
     const auto local = [](std::int64_t key) { return (key >> 32) == static_cast<std::int64_t>(Scope::Local); };
     std::erase_if(fixed_arrays_, local);
     std::erase_if(constants_, local);
@@ -184,6 +186,10 @@ class Resolver {
       if (auto it = locals_.find(upper(name)); it != locals_.end()) {
         r.scope = Scope::Local;
         r.slot = it->second;
+        if (auto late = late_locals_.find(r.slot); late != late_locals_.end()) {
+          r.scope = Scope::Late;
+          r.global = late->second;
+        }
         return r;
       }
     }
@@ -202,6 +208,7 @@ class Resolver {
       }
     }
     if (const std::int32_t g = globals_.find(name); g >= 0) {
+      if (globals_[g].implicit && proc_ && !in_frame_) return late_name(name, g);
       r.scope = Scope::Global;
       r.slot = g;
       return r;
@@ -227,8 +234,20 @@ class Resolver {
       r.scope = Scope::Undefined;
       return r;
     }
-    // Without Option Explicit a new name is a variable: local inside a procedure, else global.
+    // Without Option Explicit a new name is a variable: global at page level; inside a procedure the
+    // global that may exist by the time it runs, else its local.
+    if (proc_ && !in_frame_) return late_name(name, -1);
     return declare_variable(name);
+  }
+
+  Resolution late_name(const String& name, std::int32_t global) {
+    Resolution r;
+    r.scope = Scope::Late;
+    r.slot = new_local(name);
+    r.global = global;
+    late_locals_.emplace(r.slot, global);
+    proc_->has_late_names = true;
+    return r;
   }
 
   Resolution declare_variable(const String& name) {
@@ -239,7 +258,9 @@ class Resolver {
       return r;
     }
     r.scope = Scope::Global;
-    r.slot = globals_.add(GlobalEntry{name, nullptr, nullptr, false});
+    GlobalEntry entry{name, nullptr, nullptr, false};
+    entry.implicit = true;
+    r.slot = globals_.add(std::move(entry));
     return r;
   }
 
@@ -279,7 +300,8 @@ class Resolver {
       Resolution& r = d.target->res;
       // ReDim declares the array it names, also under Option Explicit.
       if (s.kind == StmtKind::ReDim && r.scope == Scope::Undefined) r = declare_variable(d.target->name);
-      if (r.scope != Scope::Local && r.scope != Scope::Global && r.scope != Scope::Field && r.scope != Scope::Undefined)
+      if (r.scope != Scope::Local && r.scope != Scope::Global && r.scope != Scope::Field && r.scope != Scope::Late &&
+          r.scope != Scope::Undefined)
         throw SyntaxError{kNameRedefined, s.line};
       if (s.kind == StmtKind::Dim && !d.bounds.empty()) fixed_arrays_.insert(array_key(r));
       if (s.kind == StmtKind::Dim && d.value) constants_.insert(array_key(r));
@@ -426,6 +448,8 @@ class Resolver {
   bool in_frame_ = false;  // a fragment inside a procedure
   const ClassDecl* cls_ = nullptr;
   std::unordered_map<String, std::int32_t> locals_;
+  // The procedure's slots of names resolved Late, with the global each may come to be.
+  std::unordered_map<std::int32_t, std::int32_t> late_locals_;
   std::vector<String>* local_names_ = nullptr;
   std::unordered_map<String, const Procedure*> procs_by_name_;
   std::unordered_map<String, const ClassDecl*> classes_by_name_;

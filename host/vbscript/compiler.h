@@ -18,6 +18,9 @@ struct GlobalEntry {
   const Procedure* proc = nullptr;
   const ClassDecl* cls = nullptr;
   bool host_object = false;
+  // Made by page-level code assigning a name no Dim declared: it exists from that assignment on, and
+  // until then a procedure using the name has a local of its own.
+  bool implicit = false;
 };
 
 class GlobalTable {

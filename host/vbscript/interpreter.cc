@@ -66,6 +66,7 @@ struct Frame {
   Variant* slots = nullptr;
   ClassInstance* me = nullptr;
   bool resume_next = false;
+  bool* made = nullptr;  // by slot: which locals of names resolved Late exist (have been assigned)
   std::unique_ptr<FrameAdditions> added;  // once Execute made variables here
 };
 
@@ -464,6 +465,16 @@ class Interpreter {
   }
   const GlobalEntry& global_entry(std::int32_t slot) const { return (*table_)[slot]; }
 
+  // A global that page-level code makes by assigning it exists from then on.
+  bool global_exists(std::int32_t slot) const {
+    return !global_entry(slot).implicit ||
+           (static_cast<std::size_t>(slot) < made_globals_.size() && made_globals_[static_cast<std::size_t>(slot)]);
+  }
+  void made_global(std::int32_t slot) {
+    if (static_cast<std::size_t>(slot) >= made_globals_.size()) made_globals_.resize(table_->size());
+    made_globals_[static_cast<std::size_t>(slot)] = true;
+  }
+
   // The default value of an object (its member 0); other values as they are.
   Variant value_of(Variant v) {
     if (!v.is_object()) return v;
@@ -665,14 +676,42 @@ class Interpreter {
   // The value a variable's name stands for, where it is kept; null for any other expression.
   const Variant* variable_in_place(const Expr& e) {
     if (e.kind != ExprKind::Name) return nullptr;
-    switch (e.res.scope) {
-      case Scope::Local: return &frame_->slots[e.res.slot].target();
+    Resolution found;
+    const Resolution& r = resolution_of(e, found, false);
+    switch (r.scope) {
+      case Scope::Local: return &frame_->slots[r.slot].target();
       case Scope::Global:
-        if (global_entry(e.res.slot).proc) return nullptr;
-        return &global_slot(e.res.slot).target();
-      case Scope::Field: return &frame_->me->fields()[static_cast<std::size_t>(e.res.slot)].target();
+        if (global_entry(r.slot).proc) return nullptr;
+        return &global_slot(r.slot).target();
+      case Scope::Field: return &frame_->me->fields()[static_cast<std::size_t>(r.slot)].target();
       default: return nullptr;
     }
+  }
+
+  // Where a name lives now. A name resolved Late or Undefined is looked up as the run stands: the
+  // procedure's local once it exists, else the page's global of that name (Execute and ExecuteGlobal
+  // add globals while the page runs; before the first, the globals are those the compiler knew), else
+  // the local, which `assigning` makes.
+  const Resolution& resolution_of(const Expr& e, Resolution& found, bool assigning) {
+    const Resolution& r = e.res;
+    if (r.scope != Scope::Late && r.scope != Scope::Undefined) return r;
+    if (r.scope == Scope::Late && frame_->made[r.slot]) {
+      found.scope = Scope::Local;
+      found.slot = r.slot;
+      return found;
+    }
+    std::int32_t g = r.global;
+    if (g < 0 && own_table_) g = table_->find(e.name);
+    if (g >= 0 && global_exists(g)) {
+      found.scope = Scope::Global;
+      found.slot = g;
+      return found;
+    }
+    if (r.scope == Scope::Undefined) return r;
+    if (assigning) frame_->made[r.slot] = true;
+    found.scope = Scope::Local;
+    found.slot = r.slot;
+    return found;
   }
 
   static bool same_object(IDispatch* a, IDispatch* b) {
@@ -688,7 +727,8 @@ class Interpreter {
   }
 
   Variant eval_name(const Expr& e) {
-    const Resolution& r = e.res;
+    Resolution found;
+    const Resolution& r = resolution_of(e, found, false);
     switch (r.scope) {
       case Scope::Local: return frame_->slots[r.slot].value();
       case Scope::Global: {
@@ -704,6 +744,7 @@ class Interpreter {
         if (r.intrinsic == Intrinsic::Err) return Variant::object(err_.get());
         raise_error(kWrongArgumentCount);
       case Scope::Undefined: raise_error(kVariableUndefined, error_text(kVariableUndefined) + u": '" + e.name + u"'");
+      case Scope::Late:
       case Scope::Unresolved: break;
     }
     raise_error(kVariableUndefined);
@@ -712,15 +753,19 @@ class Interpreter {
   // The storage of a variable (or array element) an expression names; null when it names none.
   Variant* storage_of(const Expr& e) {
     switch (e.kind) {
-      case ExprKind::Name:
-        switch (e.res.scope) {
-          case Scope::Local: return &frame_->slots[e.res.slot].target();
+      case ExprKind::Name: {
+        Resolution found;
+        const Resolution& r = resolution_of(e, found, true);
+        switch (r.scope) {
+          case Scope::Local: return &frame_->slots[r.slot].target();
           case Scope::Global:
-            if (global_entry(e.res.slot).proc || global_entry(e.res.slot).host_object) return nullptr;
-            return &global_slot(e.res.slot).target();
-          case Scope::Field: return &frame_->me->fields()[static_cast<std::size_t>(e.res.slot)].target();
+            if (global_entry(r.slot).proc || global_entry(r.slot).host_object) return nullptr;
+            if (global_entry(r.slot).implicit) made_global(r.slot);
+            return &global_slot(r.slot).target();
+          case Scope::Field: return &frame_->me->fields()[static_cast<std::size_t>(r.slot)].target();
           default: return nullptr;
         }
+      }
       case ExprKind::Call: return element_storage(e);
       default: return nullptr;
     }
@@ -755,7 +800,8 @@ class Interpreter {
     const Expr& callee = *e.left;
     Arguments args;
     if (callee.kind == ExprKind::Name) {
-      const Resolution& r = callee.res;
+      Resolution found;
+      const Resolution& r = resolution_of(callee, found, false);
       switch (r.scope) {
         case Scope::Global: {
           const GlobalEntry& g = global_entry(r.slot);
@@ -835,7 +881,8 @@ class Interpreter {
         return;
       }
       case ExprKind::Name: {
-        const Resolution& r = target.res;
+        Resolution found;
+        const Resolution& r = resolution_of(target, found, false);
         if (r.scope == Scope::Global && global_entry(r.slot).proc) {
           call_procedure(*global_entry(r.slot).proc, nullptr, {}, false);
           return;
@@ -1145,6 +1192,7 @@ class Interpreter {
     }
     tick();
     FrameSlots slots(static_cast<std::size_t>(std::max(p.frame_size, 1)));
+    boost::container::small_vector<bool, 8> made(p.has_late_names ? static_cast<std::size_t>(p.frame_size) : 0);
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (!p.params[i].by_val && args[i].is_ref()) {
         slots[i] = Variant::ref(args[i].target());
@@ -1158,6 +1206,7 @@ class Interpreter {
     frame.proc = &p;
     frame.slots = slots.data();
     frame.me = me;
+    frame.made = made.data();
     ComPtr<ClassInstance> hold_me(me);
     Frame* caller = frame_;
     const int caller_line = line_;
@@ -1192,12 +1241,14 @@ class Interpreter {
     }
     switch (target.kind) {
       case ExprKind::Name: {
-        const Resolution& r = target.res;
+        Resolution found;
+        const Resolution& r = resolution_of(target, found, true);
         switch (r.scope) {
           case Scope::Local: frame_->slots[r.slot].target() = std::move(value); return;
           case Scope::Global: {
             const GlobalEntry& g = global_entry(r.slot);
             if (g.proc || g.cls || g.host_object) refuse_assignment(target);
+            if (g.implicit) made_global(r.slot);
             global_slot(r.slot).target() = std::move(value);
             return;
           }
@@ -1289,6 +1340,7 @@ class Interpreter {
   Frame* frame_ = nullptr;
   std::vector<Frame*> frames_;  // every active frame, for the memory count
   std::unordered_set<ClassInstance*> instances_;
+  std::vector<bool> made_globals_;  // by slot: the implicit globals page-level code has assigned
   std::shared_ptr<host::PageMemory> memory_ = host::PageMemory::current();  // what host collections hold
   std::size_t script_bytes_ = 0;   // what the script's own values held at the last count
   std::size_t memory_period_ = 1;  // periods of kTickInterval between two memory counts

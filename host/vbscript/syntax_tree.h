@@ -25,7 +25,13 @@ enum class Scope : std::uint8_t {
   Builtin,     // a library function
   Constant,    // a library constant (vbCrLf, ...)
   Intrinsic,   // handled by the interpreter itself: Err, Eval, Execute, ExecuteGlobal, GetRef
-  Undefined,   // Option Explicit and no declaration: "Variable is undefined" when reached
+  // A name no scope declared when the code compiled, looked up when it is used: the procedure's local
+  // once one was made (slot), else the page's global of that name if it exists then (page-level code
+  // assigned it, or Execute and ExecuteGlobal made it), else a new local when it is assigned.
+  Late,
+  // Option Explicit and no declaration: a global that Execute or ExecuteGlobal made since, else
+  // "Variable is undefined" when reached.
+  Undefined,
 };
 
 enum class Intrinsic : std::uint8_t { Err, Eval, Execute, ExecuteGlobal, GetRef };
@@ -36,6 +42,7 @@ struct Resolution {
   const Builtin* builtin = nullptr;
   const Variant* constant = nullptr;
   const Procedure* proc = nullptr;  // MemberProc
+  std::int32_t global = -1;         // Late: the page's global the name may come to be, when known
   Intrinsic intrinsic = Intrinsic::Err;
 };
 
@@ -172,6 +179,7 @@ struct Procedure {
   Block body;
   std::int32_t frame_size = 0;  // parameters, then the result (Function, Property Get), then locals
   std::int32_t result_slot = -1;
+  bool has_late_names = false;  // a name resolved Late: its frame keeps which of those locals exist
   std::vector<String> local_names;  // by slot, for Execute and Eval inside the procedure
   const ClassDecl* owner = nullptr;
   bool returns_value() const { return kind == ProcKind::Function || kind == ProcKind::PropertyGet; }

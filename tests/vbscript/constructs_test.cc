@@ -75,7 +75,7 @@ TEST(VbscriptConstructs, SelectCase) {
       {"Select Case False finds the first that fails", "x = 5\nSelect Case False\nCase x > 1 : Response.Write \"a\"\nCase x > 10 : Response.Write \"b\"\nEnd Select", "b"},
       {"a list of variables", "a = 1 : b = 2 : x = 2\nSelect Case x\nCase a, b : Response.Write \"hit\"\nEnd Select", "hit"},
       {"texts by code", "Select Case \"A\"\nCase \"a\" : Response.Write \"lower\"\nCase \"A\" : Response.Write \"upper\"\nEnd Select", "upper"},
-      {"the value is read once", "Function F : k = k + 1 : F = 2 : End Function\nSelect Case F()\nCase 1 : Response.Write \"a\"\nCase 2 : Response.Write \"b\"\nEnd Select\nResponse.Write k", "b1"},
+      {"the value is read once", "Dim k\nFunction F : k = k + 1 : F = 2 : End Function\nSelect Case F()\nCase 1 : Response.Write \"a\"\nCase 2 : Response.Write \"b\"\nEnd Select\nResponse.Write k", "b1"},
 
   });
   expect_run_errors({{"a text that is no number beside a written number", "Select Case \"a\"\nCase 1\nEnd Select", kTypeMismatch, nullptr, 2}});
@@ -157,6 +157,47 @@ TEST(VbscriptConstructs, DynamicCodeAndGetRef) {
       {"getref case", "Function Add(a) : Add = a : End Function\nSet f = GetRef(\"ADD\")\nResponse.Write f(9)", "9"},
   });
   expect_run_errors({{"GetRef of no procedure", "Set f = GetRef(\"Nope\")", kInvalidProcedureCall, nullptr, 1}});
+}
+
+// A name a procedure uses without declaring it is looked up when the statement runs: the
+// procedure's local once it made one, else the page's globals as they are then.
+TEST(VbscriptConstructs, UndeclaredNamesAreLookedUpWhenUsed) {
+  expect_output({
+      {"a Sub writes a global ExecuteGlobal made after the page compiled",
+       "ExecuteGlobal \"Dim gz : gz = 7\"\nSub S\ngz = gz + 1\nEnd Sub\nS : S\nResponse.Write gz", "9"},
+      {"Execute at page level makes a global the procedure sees",
+       "Execute \"late = 3\"\nFunction F\nF = late * 2\nEnd Function\nResponse.Write F", "6"},
+      {"the same procedure, before and after the global exists",
+       "Sub S\nResponse.Write \"[\" & g & \"]\"\nEnd Sub\nS\nExecuteGlobal \"g = 1\"\nS", "[][1]"},
+      {"assigning with no global makes a local, which goes with the call",
+       "Sub S\nloc = loc & \"x\"\nResponse.Write loc\nEnd Sub\nS : S\nExecuteGlobal \"Dim other\"\nResponse.Write \"[\" & Eval(\"loc\") & \"]\"",
+       "xx[]"},
+      {"a local made first stays the name's for the rest of the call",
+       "Sub S\nv = \"local\"\nExecuteGlobal \"v = \"\"global\"\"\"\nResponse.Write v\nEnd Sub\nS\nResponse.Write \" \" & v", "local global"},
+      {"a procedure ExecuteGlobal defines, called by a procedure compiled before it",
+       "Sub Caller\nResponse.Write Twice(4)\nHello\nEnd Sub\n"
+       "ExecuteGlobal \"Function Twice(n) : Twice = n * 2 : End Function\" & vbCrLf & \"Sub Hello : Response.Write \"\"!\"\" : End Sub\"\nCaller",
+       "8!"},
+      {"passed ByRef, the global changes",
+       "Sub Inc(n)\nn = n + 1\nEnd Sub\nSub S\nInc counter\nEnd Sub\nExecuteGlobal \"counter = 10\"\nS\nResponse.Write counter", "11"},
+      {"a global array, indexed and assigned by element",
+       "Sub S\nlist(1) = list(0) + 1\nEnd Sub\nExecuteGlobal \"Dim list(1) : list(0) = 4\"\nS\nResponse.Write list(1)", "5"},
+      {"a method of a class sees the global too",
+       "Class C\nSub M\nshared = shared & \"m\"\nEnd Sub\nEnd Class\nExecuteGlobal \"shared = \"\"s\"\"\"\nSet o = New C : o.M : o.M\nResponse.Write shared",
+       "smm"},
+      {"a procedure from ExecuteGlobal sees a global made after it",
+       "ExecuteGlobal \"Sub Put : after = 2 : End Sub\"\nExecuteGlobal \"Dim after\"\nPut\nResponse.Write after", "2"},
+      {"Option Explicit: a global from ExecuteGlobal is declared, in procedures and at page level",
+       "Option Explicit\nExecuteGlobal \"Dim gx\"\nSub S\ngx = 5\nEnd Sub\nS\ngx = gx + 1\nResponse.Write gx", "6"},
+      {"a page variable exists once page-level code assigns it, not before",
+       "Sub S\nv = \"sub\"\nEnd Sub\nS\nResponse.Write \"[\" & v & \"]\"\nv = \"page\"\nS\nResponse.Write v", "[]sub"},
+      {"recursive calls keep their locals apart",
+       "Function R(k)\nmine = k\nIf k < 3 Then R = R(k + 1) & mine Else R = mine\nEnd Function\nResponse.Write R(1)", "321"},
+  });
+  expect_run_errors({
+      {"Option Explicit: still undefined when no global was made",
+       "Option Explicit\nExecuteGlobal \"Dim other\"\nSub S\nnone = 1\nEnd Sub\nS", kVariableUndefined, "Variable is undefined: 'none'", 4},
+  });
 }
 
 }  // namespace
