@@ -126,6 +126,31 @@ TEST(VbscriptLanguage, Classes) {
   });
 }
 
+// Where a value is wanted an object stands for its default member's value: the tests of a value and
+// VarType look through it, IsObject and TypeName are about the object itself.
+TEST(VbscriptLanguage, AnObjectWithADefaultMemberStandsForItsValue) {
+  const std::string held =
+      "Class Held\nPublic V\nPublic Default Property Get Value\nValue = V\nEnd Property\nEnd Class\n"
+      "Class Plain\nPublic V\nEnd Class\nSet h = New Held : Set p = New Plain\n";
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"h.V = 5 : Response.Write VarType(h) & TypeName(h) & IsObject(h)", "2HeldTrue"},
+      {"Response.Write IsEmpty(h) & VarType(h)", "True0"},
+      {"h.V = Null : Response.Write IsNull(h) & VarType(h)", "True1"},
+      {"h.V = \"12\" : Response.Write IsNumeric(h) & IsDate(h) & VarType(h)", "TrueFalse8"},
+      {"h.V = \"1/5/2002\" : Response.Write IsDate(h) & IsNumeric(h)", "TrueFalse"},
+      {"h.V = 5 : Response.Write (h = 5) & (h + 1) & (h & \"x\") & (h > 4)", "True65xTrue"},
+      {"Response.Write VarType(p) & IsEmpty(p) & IsNull(p) & IsNumeric(p) & IsDate(p) & TypeName(p)", "9FalseFalseFalseFalsePlain"},
+      {"Set n = Nothing : Response.Write VarType(n) & IsEmpty(n) & IsNull(n) & IsObject(n) & TypeName(n)", "9FalseFalseTrueNothing"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\") : Response.Write VarType(d) & IsEmpty(d)", "9False"},
+      {"Set h.V = New Held : h.V.V = 3 : Response.Write VarType(h) & (h + 0)", "23"},
+  };
+  std::vector<std::string> sources;
+  for (const auto& [code, want] : rows) sources.push_back(held + code);
+  std::vector<testing::OutputCase> cases;
+  for (std::size_t i = 0; i < rows.size(); ++i) cases.push_back({rows[i].first.c_str(), sources[i].c_str(), rows[i].second.c_str()});
+  expect_output(cases);
+}
+
 TEST(VbscriptLanguage, ArraysAndForEach) {
   expect_output({
       {"fixed array", "Dim a(2)\na(0) = \"x\" : a(2) = \"z\"\nResponse.Write UBound(a) & a(0) & a(1) & a(2)", "2xz"},

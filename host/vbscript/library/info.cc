@@ -16,16 +16,37 @@
 namespace tavrelle::vbscript::library {
 namespace {
 
-Variant is_date_test(CallContext&, std::span<Variant> args) { return Variant::boolean(is_date(Args(args).value(0))); }
+// What IsDate, IsNumeric, IsEmpty, IsNull and VarType test: an object stands for its default member's
+// value (`IsEmpty(Request.Form("absent"))` is True, `VarType(obj)` the type of that value); an object
+// without a default member, and Nothing, stand for themselves. IsObject and TypeName take the object.
+Variant tested_value(const Variant& arg) {
+  Variant v = arg.value();
+  for (int depth = 0; depth < 8 && v.is_object() && v.as_object(); ++depth) {
+    try {
+      v = value_of(v);
+    } catch (const AutomationError& e) {
+      if (e.number() == DISP_E_MEMBERNOTFOUND || e.number() == DISP_E_BADPARAMCOUNT ||
+          e.number() == vbs_error(kObjectDoesNotSupportMember))
+        return v;
+      throw;
+    }
+  }
+  return v;
+}
+
+Variant is_date_test(CallContext&, std::span<Variant> args) {
+  const Variant v = tested_value(Args(args)[0]);
+  return Variant::boolean(!v.is_object() && is_date(v));
+}
 
 // Numbers, Booleans and Empty are numeric; text when it reads as a number; dates are not.
 Variant is_numeric_test(CallContext&, std::span<Variant> args) {
-  const Variant v = Args(args).value(0);
-  return Variant::boolean(v.is_empty() || v.type() == VarType::Bool || is_numeric(v));
+  const Variant v = tested_value(Args(args)[0]);
+  return Variant::boolean(v.is_empty() || v.type() == VarType::Bool || (!v.is_object() && is_numeric(v)));
 }
 
-Variant is_empty_test(CallContext&, std::span<Variant> args) { return Variant::boolean(Args(args)[0].is_empty()); }
-Variant is_null_test(CallContext&, std::span<Variant> args) { return Variant::boolean(Args(args)[0].is_null()); }
+Variant is_empty_test(CallContext&, std::span<Variant> args) { return Variant::boolean(tested_value(Args(args)[0]).is_empty()); }
+Variant is_null_test(CallContext&, std::span<Variant> args) { return Variant::boolean(tested_value(Args(args)[0]).is_null()); }
 Variant is_object_test(CallContext&, std::span<Variant> args) { return Variant::boolean(Args(args)[0].is_object()); }
 
 String object_type_name(IDispatch* obj) {
@@ -60,7 +81,7 @@ Variant type_name(CallContext&, std::span<Variant> args) {
 }
 
 Variant var_type(CallContext&, std::span<Variant> args) {
-  return Variant::i2(static_cast<std::int16_t>(Args(args)[0].type()));
+  return Variant::i2(static_cast<std::int16_t>(tested_value(Args(args)[0]).type()));
 }
 
 Variant script_engine(CallContext&, std::span<Variant>) { return u"VBScript"_v; }
