@@ -16,6 +16,7 @@
 // and For Each over the names.
 //
 // Request.Cookies and Request(name) leave out the host's session cookie; HTTP_COOKIE carries it.
+#include <algorithm>
 #include <optional>
 
 #include "host/objects/internal/cookies.h"
@@ -91,34 +92,51 @@ String raw_field_name(StringView variable) {
   return name;
 }
 
-// The server variables the request carries, and those the host derives from them when the request
-// does not name them: ALL_HTTP ("HTTP_NAME:value" lines) and ALL_RAW ("Name: value" lines) from the
-// HTTP_ fields, HTTP_VERSION, SERVER_PORT_SECURE, GATEWAY_INTERFACE, APPL_MD_PATH, INSTANCE_ID,
-// and the authentication variables, empty: the server authenticates nobody.
+// The server variables the host derives from those the request carries, when the request does not
+// name them: ALL_HTTP ("HTTP_NAME:value" lines) and ALL_RAW ("Name: value" lines) from the HTTP_
+// fields, HTTP_VERSION, SERVER_PORT_SECURE, GATEWAY_INTERFACE, APPL_MD_PATH, INSTANCE_ID, and the
+// authentication variables, empty: the server authenticates nobody.
+constexpr const char16_t* kDerivedVariables[] = {
+    u"ALL_HTTP",   u"ALL_RAW",   u"HTTP_VERSION",  u"SERVER_PORT_SECURE", u"GATEWAY_INTERFACE", u"APPL_MD_PATH",
+    u"INSTANCE_ID", u"AUTH_TYPE", u"AUTH_USER",     u"AUTH_PASSWORD",      u"LOGON_USER",        u"REMOTE_USER"};
+
+std::optional<String> given_value(const Fields& given, StringView name) {
+  for (const auto& [n, text] : given)
+    if (same_name(n, name)) return text;
+  return std::nullopt;
+}
+
+// The value the host derives for `name`; none when `name` is not derived or the request names it.
+// Built only when asked for: most pages read a few variables, if any.
+std::optional<String> derived_variable(const Fields& given, StringView name) {
+  const auto* known = std::find_if(std::begin(kDerivedVariables), std::end(kDerivedVariables),
+                                   [&](const char16_t* d) { return same_name(d, name); });
+  if (known == std::end(kDerivedVariables) || given_value(given, name)) return std::nullopt;
+  const StringView derived = *known;
+  if (derived == u"ALL_HTTP" || derived == u"ALL_RAW") {
+    String all;
+    for (const auto& [n, text] : given) {
+      if (n.size() <= 5 || !same_name(StringView(n).substr(0, 5), u"HTTP_")) continue;
+      if (derived == u"ALL_HTTP")
+        all += n + u":" + text + u"\r\n";
+      else
+        all += raw_field_name(StringView(n).substr(5)) + u": " + text + u"\r\n";
+    }
+    return all;
+  }
+  if (derived == u"HTTP_VERSION") return given_value(given, u"SERVER_PROTOCOL").value_or(String());
+  if (derived == u"SERVER_PORT_SECURE") return String(same_name(given_value(given, u"HTTPS").value_or(String()), u"on") ? u"1" : u"0");
+  if (derived == u"GATEWAY_INTERFACE") return String(u"CGI/1.1");
+  if (derived == u"APPL_MD_PATH") return String(u"/LM/TAVRELLE/1/ROOT");
+  if (derived == u"INSTANCE_ID") return String(u"1");
+  return String();  // the authentication variables
+}
+
+// The server variables the request carries, then those the host derives, in the order above.
 Fields with_derived_variables(const Fields& given) {
   Fields v = given;
-  auto value = [&](StringView name) {
-    for (const auto& [n, text] : given)
-      if (same_name(n, name)) return std::optional<String>(text);
-    return std::optional<String>();
-  };
-  auto add = [&](const char16_t* name, String text) {
-    if (!value(name)) v.emplace_back(name, std::move(text));
-  };
-  String all_http, all_raw;
-  for (const auto& [n, text] : given) {
-    if (n.size() <= 5 || !same_name(StringView(n).substr(0, 5), u"HTTP_")) continue;
-    all_http += n + u":" + text + u"\r\n";
-    all_raw += raw_field_name(StringView(n).substr(5)) + u": " + text + u"\r\n";
-  }
-  add(u"ALL_HTTP", std::move(all_http));
-  add(u"ALL_RAW", std::move(all_raw));
-  add(u"HTTP_VERSION", value(u"SERVER_PROTOCOL").value_or(String()));
-  add(u"SERVER_PORT_SECURE", same_name(value(u"HTTPS").value_or(String()), u"on") ? u"1" : u"0");
-  add(u"GATEWAY_INTERFACE", u"CGI/1.1");
-  add(u"APPL_MD_PATH", u"/LM/TAVRELLE/1/ROOT");
-  add(u"INSTANCE_ID", u"1");
-  for (const char16_t* name : {u"AUTH_TYPE", u"AUTH_USER", u"AUTH_PASSWORD", u"LOGON_USER", u"REMOTE_USER"}) add(name, {});
+  for (const char16_t* name : kDerivedVariables)
+    if (std::optional<String> text = derived_variable(given, name)) v.emplace_back(name, std::move(*text));
   return v;
 }
 
@@ -211,7 +229,8 @@ class Request final : public HostObject<Request, IRequest> {
         for (const RequestCookie& c : cookies())
           if (same_name(c.name, n)) value = c.value;
       }
-      if (!value) value = find_field(server_variables(), n);
+      if (!value) value = find_field(request_->server_variables, n);
+      if (!value) value = derived_variable(request_->server_variables, n);
       *result = Variant::string(value.value_or(String()));
     });
   }
@@ -228,8 +247,14 @@ class Request final : public HostObject<Request, IRequest> {
   }
   HResult get_ServerVariables(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
-      const Fields& variables = server_variables();
-      *result = name.is_empty() ? collection(server_variables_, variables) : lookup(variables, name);
+      if (name.is_empty()) {
+        const Fields& variables = server_variables();
+        *result = collection(server_variables_, variables);
+        return;
+      }
+      const String n = field_name(name);
+      const std::optional<String> derived = derived_variable(request_->server_variables, n);
+      *result = derived ? Variant::string(*derived) : field_value(request_->server_variables, n);
     });
   }
   HResult get_Cookies(const Variant& name, Variant* result) override {

@@ -122,6 +122,10 @@ TEST(RequestPageObject, ServerVariablesTheHostDerivesFromTheRequest) {
        R"(<% var names = ["ALL_HTTP", "ALL_RAW", "GATEWAY_INTERFACE", "APPL_MD_PATH", "SERVER_PORT_SECURE", "LOGON_USER", "AUTH_TYPE", "REMOTE_USER"]; for (var i = 0; i < names.length; i++) Response.Write(names[i] + "=" + Request.ServerVariables(names[i]) + ";"); %>)",
        "ALL_HTTP=HTTP_COOKIE:c=1\r\n;ALL_RAW=Cookie: c=1\r\n;GATEWAY_INTERFACE=CGI/1.1;APPL_MD_PATH=/LM/TAVRELLE/1/ROOT;"
        "SERVER_PORT_SECURE=0;LOGON_USER=;AUTH_TYPE=;REMOTE_USER=;"},
+      {"Request(name) reads them too, names case-blind; the collection lists them after the request's own", e,
+       R"(<% n = Request.ServerVariables.Count %><%= Request("all_raw") & "|" & Request("Instance_ID") & "|" & Request.ServerVariables("server_port_secure") & "|" & Request.ServerVariables.Key(n - 11) & "," & Request.ServerVariables.Key(n) %>)",
+       R"(<% var n = Request.ServerVariables.Count; %><%= Request("all_raw") + "|" + Request("Instance_ID") + "|" + Request.ServerVariables("server_port_secure") + "|" + Request.ServerVariables.Key(n - 11) + "," + Request.ServerVariables.Key(n) %>)",
+       "Cookie: c=1\r\n|1|0|ALL_HTTP,REMOTE_USER"},
   });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/text/unicode.h"
 
+#include <cstring>
+
 namespace tavrelle {
 
 namespace {
@@ -64,7 +66,11 @@ std::string encode(StringView s, bool pairs) {
   char* p = out.data();
   for (std::size_t i = 0; i < n; ++i) {
     if (ascii_block(s, i)) {
-      for (std::size_t k = 0; k < kBlock; ++k) p[k] = static_cast<char>(s[i + k]);
+      // Narrowed into a local block first: stores through `p` (a char pointer) could alias `s`,
+      // which keeps the compiler from turning a loop straight into `p` into vector code.
+      char block[kBlock];
+      for (std::size_t k = 0; k < kBlock; ++k) block[k] = static_cast<char>(s[i + k]);
+      std::memcpy(p, block, kBlock);
       p += kBlock;
       i += kBlock - 1;
       continue;
