@@ -304,10 +304,13 @@ class Resolver {
           r.scope != Scope::Undefined)
         throw SyntaxError{kNameRedefined, s.line};
       if (s.kind == StmtKind::Dim && !d.bounds.empty()) fixed_arrays_.insert(array_key(r));
-      if (s.kind == StmtKind::Dim && d.value) constants_.insert(array_key(r));
       if (s.kind == StmtKind::ReDim) d.fixed = is_fixed_array(r);
       exprs(d.bounds);
-      if (d.value) expr(*d.value);
+      if (d.value) {
+        expr(*d.value);
+        if (!constant_expression(*d.value)) throw SyntaxError{kExpectedLiteralConstant, s.line};
+        constants_.insert(array_key(r));
+      }
     }
     if (s.kind == StmtKind::Erase) s.fixed_array = is_fixed_array(s.target->res);
     if ((s.kind == StmtKind::Assign || s.kind == StmtKind::For) && s.target->kind == ExprKind::Name &&
@@ -355,6 +358,21 @@ class Resolver {
     block(s.else_body);
   }
 
+  // A Const's value: literals and other constants, joined by operators other than Is. A variable or
+  // a function is refused when the page compiles.
+  bool constant_expression(const Expr& e) const {
+    switch (e.kind) {
+      case ExprKind::Literal: return true;
+      case ExprKind::Name:
+        return e.res.scope == Scope::Constant ||
+               ((e.res.scope == Scope::Local || e.res.scope == Scope::Global) && constants_.count(array_key(e.res)) > 0);
+      case ExprKind::Paren:
+      case ExprKind::Unary: return constant_expression(*e.left);
+      case ExprKind::Binary: return e.op != Op::Is && constant_expression(*e.left) && constant_expression(*e.right);
+      default: return false;
+    }
+  }
+
   void exit_check(const Stmt& s) {
     const ProcKind kind = proc_ ? proc_->kind : ProcKind::Sub;
     bool ok = false;
@@ -372,7 +390,11 @@ class Resolver {
 
   void expr(Expr& e) {
     switch (e.kind) {
-      case ExprKind::Name: e.res = resolve(e.name); break;
+      case ExprKind::Name:
+        e.res = resolve(e.name);
+        e.res.page_constant = (e.res.scope == Scope::Local || e.res.scope == Scope::Global) &&
+                              constants_.count(array_key(e.res)) > 0;
+        break;
       case ExprKind::Member:
         if (e.left) {
           expr(*e.left);

@@ -786,7 +786,7 @@ class Interpreter {
   void eval_args(const std::vector<ExprPtr>& args, Arguments& out) {
     out.reserve(args.size());
     for (const ExprPtr& a : args) {
-      if (a->kind == ExprKind::Name || a->kind == ExprKind::Call) {
+      if ((a->kind == ExprKind::Name && !a->res.page_constant) || a->kind == ExprKind::Call) {
         if (Variant* place = storage_of(*a)) {
           out.push_back(Variant::ref(*place));
           continue;
@@ -1184,11 +1184,11 @@ class Interpreter {
   Variant call_procedure(const Procedure& p, ClassInstance* me, std::span<Variant> args, bool want_value,
                          bool own_args = false) {
     if (args.size() != p.params.size()) raise_error(kWrongArgumentCount);
+    // Too deep is the run-time error 28, which On Error Resume Next in a caller catches as any other:
+    // the calls are already undone to there, so the stack has room again.
     if (++depth_ > limits_.max_call_depth || static_cast<char*>(__builtin_frame_address(0)) < stack_floor_) {
-      const std::size_t depth = depth_--;
-      throw ScriptStopped{vbs_error(kOutOfStackSpace), kRuntimeErrorSource,
-                          utf16("Out of stack space: " + std::to_string(depth) +
-                                " procedure calls inside each other, and the page was stopped")};
+      --depth_;
+      raise_error(kOutOfStackSpace);
     }
     tick();
     FrameSlots slots(static_cast<std::size_t>(std::max(p.frame_size, 1)));

@@ -6,7 +6,8 @@
 //
 // Errors: a run-time error is an AutomationError; it is caught once per statement, where On Error
 // Resume Next fills Err and goes on with the next statement, or else it ends the run with its line.
-// A limit (time, output, recursion, memory) throws ScriptStopped, which no On Error catches.
+// A limit (time, output, memory) throws ScriptStopped, which no On Error catches; calls nested too
+// deep are the run-time error 28 "Out of stack space".
 #include <cstddef>
 #include <memory>
 #include <optional>

@@ -43,6 +43,7 @@ struct Resolution {
   const Variant* constant = nullptr;
   const Procedure* proc = nullptr;  // MemberProc
   std::int32_t global = -1;         // Late: the page's global the name may come to be, when known
+  bool page_constant = false;       // a Const of the page or the procedure: passed by value
   Intrinsic intrinsic = Intrinsic::Err;
 };
 

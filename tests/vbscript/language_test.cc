@@ -308,7 +308,6 @@ TEST(VbscriptLanguage, LimitsStopTheRun) {
       {"endless loop", "Do\nx = x + 1\nLoop", hresult(0x80004004)},
       {"endless loop under On Error", "On Error Resume Next\nWhile True\nWend", hresult(0x80004004)},
       {"endless recursion", "Sub R()\nR\nEnd Sub\nR", vbs_error(kOutOfStackSpace)},
-      {"recursion under On Error", "Sub R()\nOn Error Resume Next\nR\nEnd Sub\nR", vbs_error(kOutOfStackSpace)},
       {"growing string", "s = \"x\"\nDo\ns = s & s\nLoop", vbs_error(kOutOfMemory)},
       {"growing array", "n = 0\nReDim a(0)\nDo\nn = n + 1000\nReDim Preserve a(n)\nLoop", vbs_error(kOutOfMemory)},
       {"huge array at once", "Dim a(100000, 100000)", vbs_error(kOutOfMemory)},
@@ -350,6 +349,36 @@ TEST(VbscriptLanguage, MemoryAHostCollectionGivesBackIsNotCounted) {
 }
 
 // On a thread with a small stack, deep recursion stops at the stack's end, not at the call count.
+// Calls nested past the limit are the run-time error 28, which a caller's On Error Resume Next
+// catches: the calls below it are undone by then.
+TEST(VbscriptLanguage, DeepRecursionIsARunTimeErrorACallerCatches) {
+  testing::TestLimits limits;
+  limits.run.max_call_depth = 200;
+  const struct {
+    const char* what;
+    const char* source;
+    const char* want;
+  } cases[] = {
+      {"caught at page level", "Function F(n)\nF = F(n + 1)\nEnd Function\nOn Error Resume Next\nx = F(1)\n"
+       "Response.Write Err.Number & \" \" & Err.Description & \" [\" & x & \"]\"", "28 Out of stack space []"},
+      {"caught in every frame: the page goes on", "Sub R(n)\nOn Error Resume Next\nR n + 1\nIf n = 1 Then Response.Write Err.Number\nEnd Sub\n"
+       "R 1\nResponse.Write \" after\"", "28 after"},
+      {"the depth comes back: recursion works again after", "Function F(n)\nF = F(n + 1)\nEnd Function\n"
+       "Function Depth(n)\nIf n = 0 Then Depth = 0 Else Depth = 1 + Depth(n - 1)\nEnd Function\n"
+       "On Error Resume Next\nx = F(1)\nOn Error GoTo 0\nResponse.Write Depth(150)", "150"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScriptResult r = run_script(std::string(c.source), {}, limits);
+    EXPECT_FALSE(r.failure.has_value()) << c.what;
+    EXPECT_EQ(utf8(r.output), c.want) << c.what;
+  }
+  const testing::ScriptResult uncaught = run_script(std::string("Sub R\nR\nEnd Sub\nR"), {}, limits);
+  ASSERT_TRUE(uncaught.failure.has_value());
+  EXPECT_EQ(uncaught.failure->number, vbs_error(kOutOfStackSpace));
+  EXPECT_EQ(utf8(uncaught.failure->description), "Out of stack space");
+  EXPECT_EQ(uncaught.failure->line, 2);
+}
+
 TEST(VbscriptLanguage, RecursionStopsBeforeTheThreadsStackEnds) {
   struct Job {
     testing::ScriptResult result;

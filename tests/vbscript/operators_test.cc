@@ -210,6 +210,19 @@ TEST(VbscriptOperators, ConstantsAndDeclarations) {
   expect_output({
       {"Option Explicit runs what comes before", "Option Explicit\nResponse.Write \"a\"\nOn Error Resume Next\nq = 1\nResponse.Write Err.Number", "a500"},
       {"a Const is read anywhere", "Const A = 5\nSub S\nResponse.Write A\nEnd Sub\nS", "5"},
+      {"literals, other constants and operators make a Const",
+       "Const A = 1, B = -2, S = \"s\", D = #1/5/2002#, H = &HFF\nConst I = A + 2 * 3, J = (B), K = vbCrLf, L = Not True, M = S & \"t\"\n"
+       "Sub P\nConst Twice = I * 2\nResponse.Write Twice\nEnd Sub\n"
+       "Response.Write A & B & S & D & H & \" \" & I & J & Len(K) & L & M & \" \" : P",
+       "1-2s1/5/2002255 7-22Falsest 14"},
+      {"a Const passed to a ByRef parameter is passed by value",
+       "Sub Inc(n)\nn = n + 1\nEnd Sub\nConst A = 1\nInc A\nResponse.Write A", "1"},
+  });
+  expect_compile_errors({
+      {"a Const of a variable", "x = 1\nConst A = x", kExpectedLiteralConstant, 2},
+      {"a Const of a function", "Const T = Chr(9)", kExpectedLiteralConstant, 1},
+      {"a Const with Is", "Const N = Nothing Is Nothing", kExpectedLiteralConstant, 1},
+      {"a procedure's Const of its parameter", "Sub S(p)\nConst C = p\nEnd Sub", kExpectedLiteralConstant, 2},
   });
 }
 
