@@ -18,7 +18,7 @@ Commands:
   serve [--root DIR] [--listen ADDR:PORT]
                       serve a site: static files and .asp pages in VBScript or JScript
 
-`tavrelle COMMAND --help` describes a command's options.
+`tavrelle COMMAND --help` describes a command's options; `tavrelle --version` prints the version.
 
 Objects are created by ProgID through the registry file ($TAVRELLE_REGISTRY, else
 $XDG_CONFIG_HOME/tavrelle/registry.reg, else ~/.config/tavrelle/registry.reg); a ProgID that is not
@@ -90,6 +90,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "help") {
       out << kProgramHelp;
+      return kExitOk;
+    }
+    if (command == "--version") {
+      out << "tavrelle " << TAVRELLE_PROGRAM_VERSION << '\n';
       return kExitOk;
     }
     if (command == "register") return run_register(rest, false, out, err);

@@ -271,6 +271,9 @@ TEST_F(ProgramTest, HelpExplainsTheCommandsAndTheCallInterface) {
   for (const char* word : {"--json", "--set PROP=ARG", "--form NAME=VALUE", "--query NAME=VALUE",
                            "--server-var NAME=VALUE", "str:TEXT", "bool:true", "date:YYYY-MM-DDTHH:MM:SS", "\"byref\""})
     EXPECT_NE(call.out.find(word), std::string::npos) << word;
+  Outcome version = tavrelle({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "tavrelle 3.2.0\n");
 }
 
 TEST_F(ProgramTest, TypelibListsMembersFlagsAndVersionData) {
