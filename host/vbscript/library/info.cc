@@ -19,9 +19,12 @@ namespace {
 // What IsDate, IsNumeric, IsEmpty, IsNull and VarType test: an object stands for its default member's
 // value (`IsEmpty(Request.Form("absent"))` is True, `VarType(obj)` the type of that value); an object
 // without a default member, and Nothing, stand for themselves. IsObject and TypeName take the object.
+// A procedure reference (GetRef), which has no type description, is not called to find out.
 Variant tested_value(const Variant& arg) {
   Variant v = arg.value();
   for (int depth = 0; depth < 8 && v.is_object() && v.as_object(); ++depth) {
+    const InterfaceDesc* desc = nullptr;
+    if (failed(v.as_object()->GetTypeInfo(0, &desc))) return v;
     try {
       v = value_of(v);
     } catch (const AutomationError& e) {

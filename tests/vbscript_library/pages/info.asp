@@ -9,5 +9,19 @@ Cases Array( _
   "RGB(1, 2, 3)", "RGB(300, 0, 0)", "RGB(-1, 0, 0)", "GetLocale()", "SetLocale(12345)", _
   "TypeName(CreateObject(""Scripting.Dictionary""))", "TypeName(Server.CreateObject(""Tavrelle.NelvoDate""))", _
   "TypeName(Server.CreateObject(""Tavrelle.NelvoCalendar""))", "TypeName(Request)", _
-  "vbObjectError", "TypeName(vbSunday)", "TypeName(vbBlue)")
+  "vbObjectError", "TypeName(vbSunday)", "TypeName(vbBlue)", _
+  "VarType(Err)", "VarType(New Labelled)", "TypeName(New Labelled)", "VarType(CreateObject(""Scripting.Dictionary""))", _
+  "VarType(GetRef(""Counted""))", "calls")
+
+' VarType of an object with a default property is the type of that property's value.
+Class Labelled
+  Public Default Property Get Label
+    Label = "text"
+  End Property
+End Class
+
+Dim calls : calls = 0
+Function Counted()
+  calls = calls + 1
+End Function
 %>
