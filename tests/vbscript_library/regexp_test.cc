@@ -178,6 +178,37 @@ TEST(RegExp, ReplaceCallsAFunctionReference) {
             "a<1><1><><1><a1b2x>b<2x><2><x><3><a1b2x>");
 }
 
+// Where the language's pattern syntax and PCRE2's part, the pattern means what it means to VBScript.
+TEST(RegExp, PatternsReadInTheLanguagesDialect) {
+  struct Case {
+    const char16_t* pattern;
+    StringView text;
+    Rows want;
+    const char* rule;
+  };
+  const Case cases[] = {
+      {u"\\A\\e\\z", u"xAez", {"Aez@1"}, "an escaped letter without a meaning is the letter"},
+      {u"\\Qa\\E", u"a QaE", {"QaE@2"}, "no quoting"},
+      {u"\\p{L}", u"ap{L}", {"p{L}@1"}, "no properties"},
+      {u"a\\vb", u"a\vb a\nb", {"a\vb@0"}, "\\v is the vertical tab only"},
+      {u"(a)\\1", u"aa", {"aa@0[a]"}, "a back-reference"},
+      {u"(a)\\2", u"a\x02", {"a\x02@0[a]"}, "past the groups: an octal code"},
+      {u"\\8", u"8", {"8@0"}, "no octal digit: the digit"},
+      {u"a\\0", StringView(u"a0a\0", 4), {std::string("a\0@2", 4)}, "\\0 is the NUL character"},
+      {u"[\\d-z]+", u"a-1z", {"-1z@1"}, "a dash beside a class escape is a dash"},
+      {u"[[a]+", u"x[a", {"[a@1"}, "a bracket in a class is a bracket"},
+      {u"a{1", u"a{1", {"a{1@0"}, "a brace that makes no quantifier"},
+      {u"a{2}b", u"aab", {"aab@0"}, "a brace quantifier"},
+      {u"a+?", u"aa", {"a@0"}, "lazy"},
+      {u"\\cj", u"\n", {"\n@0"}, "a control letter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const ComPtr<IDispatch> re = regexp(c.pattern);
+    EXPECT_EQ(matches(re.get(), c.text), c.want) << utf8(c.pattern);
+  }
+}
+
 TEST(RegExp, PatternErrorsWhenFirstUsed) {
   struct Case {
     const char16_t* pattern;
@@ -185,6 +216,9 @@ TEST(RegExp, PatternErrorsWhenFirstUsed) {
   };
   const Case cases[] = {
       {u"(ab", 5020}, {u"[ab", 5019}, {u"*a", 5018}, {u"[z-a]", 5021}, {u"a{2,1}", 5018}, {u"(?<", 5017},
+      // Constructs of other dialects VBScript does not read.
+      {u"(?<=a)b", 5017}, {u"(?i)a", 5017}, {u"(?<name>a)", 5017}, {u"(?>a)", 5017}, {u"a++", 5018},
+      {u"a{2}+", 5018}, {u"a??+", 5018},
   };
   for (const Case& c : cases) {
     const ComPtr<IDispatch> re = regexp(c.pattern);  // setting the pattern raises nothing

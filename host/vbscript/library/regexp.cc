@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/vbscript/errors.h"
+#include "host/vbscript/library/internal/pattern_dialect.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/late_bound.h"
 #include "platform/binding/invoke.h"
@@ -59,8 +60,9 @@ class CompiledPattern {
     if (multiline) options |= PCRE2_MULTILINE;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset,
-                              nullptr));
+    const String rewritten = library::pcre_pattern(pattern);
+    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rewritten.data()), rewritten.size(), options, &error,
+                              &offset, nullptr));
     if (!code_) raise_error(syntax_error_number(error));
     pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);  // the interpreter runs the pattern when JIT is unavailable
     data_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
