@@ -1,5 +1,6 @@
 #include "host/vbscript/compiler.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "host/vbscript/library/builtins.h"
@@ -89,6 +90,8 @@ class Resolver {
     std::erase_if(fixed_arrays_, local);
     std::erase_if(constants_, local);
     block(p.body);
+    for (const auto& [slot, global] : late_locals_) p.late_slots.push_back(slot);
+    std::sort(p.late_slots.begin(), p.late_slots.end());
     p.local_names = std::move(names);
     p.frame_size = static_cast<std::int32_t>(p.local_names.size());
     local_names_ = nullptr;
@@ -99,10 +102,12 @@ class Resolver {
   void top_level(Block& body) { block(body); }
 
   // A fragment run inside a procedure sees its frame, and the variables it makes join that frame.
-  void enter_scope(std::vector<String>* frame_names, const ClassDecl* me_class) {
+  void enter_scope(std::vector<String>* frame_names, std::span<const std::int32_t> late_slots, const ClassDecl* me_class) {
     cls_ = me_class;
     in_frame_ = frame_names != nullptr;
     locals_.clear();
+    late_locals_.clear();
+    for (const std::int32_t slot : late_slots) late_locals_.emplace(slot, -1);
     local_names_ = frame_names;
     if (frame_names) {
       for (std::size_t i = 0; i < frame_names->size(); ++i)
@@ -246,7 +251,6 @@ class Resolver {
     r.slot = new_local(name);
     r.global = global;
     late_locals_.emplace(r.slot, global);
-    proc_->has_late_names = true;
     return r;
   }
 
@@ -513,13 +517,13 @@ std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<co
 }
 
 std::unique_ptr<Fragment> compile_fragment(StringView source, bool expression_only, GlobalTable& globals,
-                                           std::vector<String>* frame_names, const ClassDecl* me_class,
-                                           bool option_explicit) {
+                                           std::vector<String>* frame_names, std::span<const std::int32_t> late_slots,
+                                           const ClassDecl* me_class, bool option_explicit) {
   auto out = std::make_unique<Fragment>();
   if (expression_only) {
     out->expression = parse_expression(tokenize(source));
     Resolver r(globals, option_explicit, true);
-    r.enter_scope(frame_names, me_class);
+    r.enter_scope(frame_names, late_slots, me_class);
     r.expression(*out->expression);
     return out;
   }
@@ -530,7 +534,7 @@ std::unique_ptr<Fragment> compile_fragment(StringView source, bool expression_on
   r.declare_globals(parsed);
   r.classes(parsed.program);
   for (auto& p : parsed.program.procedures) r.procedure(*p, nullptr);
-  r.enter_scope(frame_names, me_class);
+  r.enter_scope(frame_names, late_slots, me_class);
   for (const String& name : variables) r.declare_frame_variable(name);
   r.top_level(parsed.program.body);
   out->program = std::move(parsed.program);

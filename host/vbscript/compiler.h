@@ -50,13 +50,15 @@ std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<co
 // the names of the frame it runs in, `frame_names` (null at page level and for ExecuteGlobal: the
 // procedure's locals, then those that earlier fragments added). Inside a procedure the variables it
 // declares or assigns without a declaration join the frame: they are appended to `frame_names`, by
-// slot. Its procedures and classes, and every variable at page level, are added to `globals`.
+// slot; `late_slots` are the frame's slots of names its procedure resolved Late, which the fragment
+// looks up the same way. Its procedures and classes, and every variable at page level, are added to
+// `globals`.
 struct Fragment {
   Program program;      // Execute, ExecuteGlobal
   ExprPtr expression;   // Eval
 };
 std::unique_ptr<Fragment> compile_fragment(StringView source, bool expression_only, GlobalTable& globals,
-                                           std::vector<String>* frame_names, const ClassDecl* me_class,
-                                           bool option_explicit);
+                                           std::vector<String>* frame_names, std::span<const std::int32_t> late_slots,
+                                           const ClassDecl* me_class, bool option_explicit);
 
 }  // namespace tavrelle::vbscript

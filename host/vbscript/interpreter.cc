@@ -1092,6 +1092,7 @@ class Interpreter {
     std::unique_ptr<Fragment> fragment;
     try {
       fragment = compile_fragment(source, which == Intrinsic::Eval, *own_table_, added ? &added->names : nullptr,
+                                  added ? std::span<const std::int32_t>(frame_->proc->late_slots) : std::span<const std::int32_t>(),
                                   me_class, program_.program.option_explicit);
     } catch (const SyntaxError& e) {
       raise_error(e.code);
@@ -1192,7 +1193,7 @@ class Interpreter {
     }
     tick();
     FrameSlots slots(static_cast<std::size_t>(std::max(p.frame_size, 1)));
-    boost::container::small_vector<bool, 8> made(p.has_late_names ? static_cast<std::size_t>(p.frame_size) : 0);
+    boost::container::small_vector<bool, 8> made(p.late_slots.empty() ? 0 : static_cast<std::size_t>(p.frame_size));
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (!p.params[i].by_val && args[i].is_ref()) {
         slots[i] = Variant::ref(args[i].target());

@@ -180,7 +180,9 @@ struct Procedure {
   Block body;
   std::int32_t frame_size = 0;  // parameters, then the result (Function, Property Get), then locals
   std::int32_t result_slot = -1;
-  bool has_late_names = false;  // a name resolved Late: its frame keeps which of those locals exist
+  // The slots of names resolved Late: the frame keeps which of those locals exist, and code Execute
+  // and Eval run there looks those names up the same way.
+  std::vector<std::int32_t> late_slots;
   std::vector<String> local_names;  // by slot, for Execute and Eval inside the procedure
   const ClassDecl* owner = nullptr;
   bool returns_value() const { return kind == ProcKind::Function || kind == ProcKind::PropertyGet; }

@@ -191,6 +191,10 @@ TEST(VbscriptConstructs, UndeclaredNamesAreLookedUpWhenUsed) {
        "Option Explicit\nExecuteGlobal \"Dim gx\"\nSub S\ngx = 5\nEnd Sub\nS\ngx = gx + 1\nResponse.Write gx", "6"},
       {"a page variable exists once page-level code assigns it, not before",
        "Sub S\nv = \"sub\"\nEnd Sub\nS\nResponse.Write \"[\" & v & \"]\"\nv = \"page\"\nS\nResponse.Write v", "[]sub"},
+      {"Execute and Eval in the procedure look the name up the same way",
+       "Sub S\nExecute \"gz = 5\"\nResponse.Write gz & Eval(\"gz + 1\")\nEnd Sub\nExecuteGlobal \"Dim gz\"\nS\nResponse.Write \" \" & gz", "56 5"},
+      {"Execute's assignment with no global makes the procedure's local",
+       "Sub S\nExecute \"own = 3\"\nResponse.Write own\nEnd Sub\nExecuteGlobal \"Dim other\"\nS\nResponse.Write \"[\" & Eval(\"own\") & \"]\"", "3[]"},
       {"recursive calls keep their locals apart",
        "Function R(k)\nmine = k\nIf k < 3 Then R = R(k + 1) & mine Else R = mine\nEnd Function\nResponse.Write R(1)", "321"},
   });
