@@ -39,7 +39,7 @@ std::optional<char> single_byte(char32_t c, std::int32_t code_page) {
 
 void encode_text(std::string& out, StringView text, std::int32_t code_page) {
   if (code_page == kCodePageUtf8) {
-    out += utf8(text);
+    append_utf8(out, text);
     return;
   }
   for_each_character(text, [&](char32_t c, StringView) { out += single_byte(c, code_page).value_or('?'); });

@@ -25,10 +25,15 @@ TEST(Unicode, WritesUtf8AndReplacesLoneSurrogates) {
          return s;
        }()},
       {String(u"0123456789abcdef\u00E9"), "0123456789abcdef\xC3\xA9"},
+      {String(u"0123456789abcdef0123456789abcdefg\u00E9h\U0001F600") + char16_t(0xD800) + u"0123456789abcdef0",
+       "0123456789abcdef0123456789abcdefg\xC3\xA9h\xF0\x9F\x98\x80\xEF\xBF\xBD" "0123456789abcdef0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8(c.text), c.bytes);
     EXPECT_EQ(utf8_size(c.text), c.bytes.size());
+    std::string appended = "text before ";
+    append_utf8(appended, c.text);
+    EXPECT_EQ(appended, "text before " + c.bytes);
   }
 }
 

@@ -57,33 +57,47 @@ std::size_t encoded_size(StringView s, bool pairs) {
   return size;
 }
 
-// Writes `s` as UTF-8: one pass to size the text, one to write it. `pairs` joins surrogate pairs
-// into one code point (and turns lone ones into U+FFFD); without it each unit is written alone.
-std::string encode(StringView s, bool pairs) {
-  const std::size_t n = s.size();
-  auto paired = [&](std::size_t i) { return ::tavrelle::paired(s, i, pairs); };
-  std::string out(encoded_size(s, pairs), '\0');
-  char* p = out.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (ascii_block(s, i)) {
-      // Narrowed into a local block first: stores through `p` (a char pointer) could alias `s`,
-      // which keeps the compiler from turning a loop straight into `p` into vector code.
-      char block[kBlock];
-      for (std::size_t k = 0; k < kBlock; ++k) block[k] = static_cast<char>(s[i + k]);
-      std::memcpy(p, block, kBlock);
-      p += kBlock;
-      i += kBlock - 1;
-      continue;
+// Appends `s` as UTF-8 in one pass: runs of ASCII are narrowed a block at a time, the rest unit by
+// unit. `pairs` joins surrogate pairs into one code point (and turns lone ones into U+FFFD); without
+// it each unit is written alone.
+void append_encoded(std::string& out, StringView s, bool pairs) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t run = i;
+    while (ascii_block(s, run)) run += kBlock;
+    while (run < s.size() && s[run] < 0x80) ++run;
+    if (run > i) {
+      std::size_t at = out.size();
+      out.resize(at + (run - i));
+      // Narrowed through a local block: stores straight through a char pointer could alias `s`,
+      // which keeps the compiler from making vector code of the loop.
+      for (; i + kBlock <= run; i += kBlock, at += kBlock) {
+        char block[kBlock];
+        for (std::size_t k = 0; k < kBlock; ++k) block[k] = static_cast<char>(s[i + k]);
+        std::memcpy(out.data() + at, block, kBlock);
+      }
+      for (; i < run; ++i) out[at++] = static_cast<char>(s[i]);
+      if (i == s.size()) break;
     }
     char32_t cp = s[i];
-    if (paired(i)) {
+    if (paired(s, i, pairs)) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     } else if (pairs && cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
+    ++i;
+    char bytes[4];
+    char* p = bytes;
     put_utf8(p, cp);
+    out.append(bytes, static_cast<std::size_t>(p - bytes));
   }
+}
+
+std::string encode(StringView s, bool pairs) {
+  std::string out;
+  out.reserve(s.size());  // mostly ASCII: the one allocation
+  append_encoded(out, s, pairs);
   return out;
 }
 
@@ -147,6 +161,7 @@ String decode(std::string_view s, bool units) {
 String utf16(std::string_view s) { return decode(s, false); }
 std::size_t utf8_size(StringView s) { return encoded_size(s, true); }
 std::string utf8(StringView s) { return encode(s, true); }
+void append_utf8(std::string& out, StringView s) { append_encoded(out, s, true); }
 std::string unit_utf8(StringView s) { return encode(s, false); }
 String utf16_of_units(std::string_view bytes) { return decode(bytes, true); }
 

@@ -19,6 +19,8 @@ using StringView = std::u16string_view;
 
 TAVRELLE_PLATFORM_API String utf16(std::string_view utf8);
 TAVRELLE_PLATFORM_API std::string utf8(StringView utf16);
+// utf8(s) added to the end of `out`, without a text of its own in between (a response body).
+TAVRELLE_PLATFORM_API void append_utf8(std::string& out, StringView utf16);
 
 // The number of bytes utf8(s) has.
 TAVRELLE_PLATFORM_API std::size_t utf8_size(StringView s);
