@@ -209,6 +209,19 @@ TEST(RegExp, PatternsReadInTheLanguagesDialect) {
   }
 }
 
+TEST(RegExp, IgnoreCaseFoldsLettersBeyondAscii) {
+  const Options blind{.global = true, .ignore_case = true};
+  EXPECT_EQ(matches(regexp(u"été", blind).get(), u"ÉTÉ Été"), (Rows{"ÉTÉ@0", "Été@4"}));
+  EXPECT_EQ(matches(regexp(u"[à-ÿ]+", blind).get(), u"ÀÉ"), (Rows{"ÀÉ@0"}));
+  EXPECT_EQ(matches(regexp(u"\\u0436", blind).get(), u"Ж"), (Rows{"Ж@0"})) << "an escaped letter";
+  EXPECT_EQ(matches(regexp(u"é", {}).get(), u"É"), Rows{}) << "and only when asked";
+  const String surrogates = u"a\xD83D\xDE00\xD83D";
+  EXPECT_EQ(matches(regexp(u"é?", blind).get(), surrogates).size(), 5u)
+      << "an empty match at each unit, lone surrogates included";
+  EXPECT_EQ(matches(regexp(u"\\uD83D", blind).get(), surrogates), (Rows{utf8(u"\xD83D") + "@1", utf8(u"\xD83D") + "@3"}))
+      << "an escaped surrogate, unit by unit";
+}
+
 TEST(RegExp, PatternErrorsWhenFirstUsed) {
   struct Case {
     const char16_t* pattern;

@@ -51,6 +51,20 @@ int syntax_error_number(int pcre_error) {
   }
 }
 
+// Case-blind matching beyond ASCII ("é" and "É") needs PCRE2's Unicode mode, which also reads a pair
+// of surrogates as one character; it is taken only for a case-blind pattern that names a character
+// past ASCII, literally or by an escape.
+bool needs_unicode_case(StringView pattern) {
+  for (char16_t c : pattern)
+    if (c > 0x7F) return true;
+  return pattern.find(u"\\u") != StringView::npos || pattern.find(u"\\x") != StringView::npos;
+}
+
+pcre2_code* compile(const String& pattern, std::uint32_t options, int& error) {
+  PCRE2_SIZE offset = 0;
+  return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error, &offset, nullptr);
+}
+
 // A compiled pattern with its options; compiled on first use after a change.
 class CompiledPattern {
  public:
@@ -59,10 +73,11 @@ class CompiledPattern {
     if (ignore_case) options |= PCRE2_CASELESS;
     if (multiline) options |= PCRE2_MULTILINE;
     int error = 0;
-    PCRE2_SIZE offset = 0;
     const String rewritten = library::pcre_pattern(pattern);
-    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rewritten.data()), rewritten.size(), options, &error,
-                              &offset, nullptr));
+    // A pattern Unicode mode refuses (an escaped lone surrogate) is matched unit by unit instead.
+    if (ignore_case && needs_unicode_case(rewritten))
+      code_.reset(compile(rewritten, options | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, error));
+    if (!code_) code_.reset(compile(rewritten, options, error));
     if (!code_) raise_error(syntax_error_number(error));
     pcre2_jit_compile(code_.get(), PCRE2_JIT_COMPLETE);  // the interpreter runs the pattern when JIT is unavailable
     data_.reset(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
