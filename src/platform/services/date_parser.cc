@@ -255,7 +255,8 @@ struct DateFields {
 };
 
 // Reads the date tokens: numbers and at most one month name, weekdays dropped. Between two
-// elements stand blanks and at most one separator; a comma only in a date with a month name.
+// elements stand blanks and at most one separator; a comma only in a date with a month name or of
+// three numbers ("6,1,2002" is a date, "1,5" a number).
 bool collect_date(const Tokens& t, Span span, DateFields& out) {
   bool element_seen = false;
   int separators = 0;  // non-blank separators since the last element
@@ -295,7 +296,7 @@ bool collect_date(const Tokens& t, Span span, DateFields& out) {
     }
   }
   if (separators > 0) return false;  // a trailing separator
-  if (comma && !has_name) return false;
+  if (comma && !has_name && out.count < 3) return false;
   return element_seen;
 }
 

@@ -22,7 +22,8 @@
 //   blank; an hour past 12 ignores them); a lone hour with a designator ("1 PM"); the time alone
 //   (day zero); date and time in either order: "1.2 3 4" is 4 March, 01:02.
 // - Blanks (space, tab, no-break and ideographic spaces) around and between the parts.
-// Refused: one number alone, four numbers, fractions of seconds, a comma inside an all-numeric date,
+// - Three numbers between commas, as the regional settings of en-US accept them: "6,1,2002".
+// Refused: one number alone, four numbers, fractions of seconds, a comma between two numbers alone,
 // two months, two times, a time inside the date, hours beyond 23, any other word.
 #include <optional>
 

@@ -20,6 +20,10 @@ Cases Array( _
   "FormatDateTime(#1/5/2002 2:03:09 PM#)", "FormatDateTime(#1/5/2002 2:03:09 PM#, vbLongDate)", _
   "FormatDateTime(#1/5/2002 2:03:09 PM#, vbShortDate)", "FormatDateTime(#1/5/2002 2:03:09 PM#, vbLongTime)", _
   "FormatDateTime(#1/5/2002 2:03:09 PM#, vbShortTime)", "FormatDateTime(Null)", "FormatDateTime(Now, 5)")
+' The text forms the regional settings of en-US read as dates, and one they do not.
+Cases Array( _
+  "IsDate(""6/6/2002"")", "CDate(""6,1,2002"")", "CDate(""6-1-2002"")", "IsDate(""6.1.2002"")", _
+  "CDate(""June 1, 2002"")", "CDate(""29 Feb 01"")", "CDate(""12:00 AM"")", "CDate(""1/5/2002 12:00 PM"")")
 SetLocale 1036
 Response.Write "-- SetLocale 1036 (" & GetLocale() & ")" & vbLf
 Cases Array( _
