@@ -46,10 +46,16 @@ class Resolver {
       const ClassDecl* cls = nullptr;
       if (auto it = procs_by_name_.find(key); it != procs_by_name_.end() && it->second->line == d.line) proc = it->second;
       if (auto it = classes_by_name_.find(key); it != classes_by_name_.end() && it->second->line == d.line) cls = it->second;
+      // A procedure declared again replaces the one before, wherever the page calls it from; any
+      // other name declared twice is "Name redefined".
+      if (!proc) {
+        if (auto it = procs_by_name_.find(key); it != procs_by_name_.end() && declares_procedure(parsed, d)) proc = it->second;
+      }
       std::int32_t slot = globals_.find(d.name);
       if (slot >= 0) {
         GlobalEntry& e = globals_[slot];
-        if (!fragment_ && !declared_here_.insert(key).second) throw SyntaxError{kNameRedefined, d.line};
+        const bool again = !declared_here_.insert(key).second;
+        if (!fragment_ && again && !(proc && e.proc)) throw SyntaxError{kNameRedefined, d.line};
         if (e.host_object && !fragment_) throw SyntaxError{kNameRedefined, d.line};
         if (proc) e.proc = proc;
         if (cls) e.cls = cls;
@@ -59,6 +65,12 @@ class Resolver {
       declared_here_.insert(key);
       globals_.add(GlobalEntry{d.name, proc, cls, false});
     }
+  }
+
+  static bool declares_procedure(const ParsedProgram& parsed, const Declared& d) {
+    for (const auto& p : parsed.program.procedures)
+      if (p->line == d.line && same(p->name, d.name)) return true;
+    return false;
   }
 
   void classes(Program& program) {

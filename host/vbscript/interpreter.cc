@@ -309,8 +309,11 @@ class Interpreter {
   }
   bool resumed_condition(const Expr& e) { return guarded_condition(e).value_or(true); }
 
+  // The value after Select Case is evaluated once and held as a variable holds it: only a number
+  // written in a Case reads a text beside it as a number.
   Flow select(const Stmt& s) {
     const Variant v = value_of(eval(*s.value));
+    static const Expr held{ExprKind::Name};
     for (const CaseClause& c : s.cases) {
       for (const CaseItem& item : c.items) {
         line_ = item.first->line;  // an error in a Case is reported on its line
@@ -318,12 +321,12 @@ class Interpreter {
         if (item.kind == CaseItem::Range) {
           const Variant lo = value_of(eval(*item.first));
           const Variant hi = value_of(eval(*item.last));
-          hit = compare(v, lo, *s.value, *item.first) != Comparison::Less &&
-                compare(v, hi, *s.value, *item.last) != Comparison::Greater &&
-                compare(v, lo, *s.value, *item.first) != Comparison::Null;
+          hit = compare(v, lo, held, *item.first) != Comparison::Less &&
+                compare(v, hi, held, *item.last) != Comparison::Greater &&
+                compare(v, lo, held, *item.first) != Comparison::Null;
         } else {
           const Variant w = value_of(eval(*item.first));
-          const Comparison c2 = compare(v, w, *s.value, *item.first);
+          const Comparison c2 = compare(v, w, held, *item.first);
           hit = c2 != Comparison::Null && relation_holds(item.kind == CaseItem::Is ? item.op : Op::Eq, c2);
         }
         if (hit) return exec_block(c.body);

@@ -85,7 +85,7 @@ class Lexer {
         i_ = close + 1;
       } else if (is_digit(c) || (c == u'.' && i_ + 1 < s_.size() && is_digit(s_[i_ + 1]))) {
         push(Tok::Number, space).value = number();
-      } else if (c == u'&' && i_ + 1 < s_.size() && (text::to_upper(s_[i_ + 1]) == u'H' || text::to_upper(s_[i_ + 1]) == u'O')) {
+      } else if (c == u'&' && starts_radix_number()) {
         push(Tok::Number, space).value = radix_number();
       } else if (c == u'"') {
         push(Tok::String, space).value = Variant::string(string_literal());
@@ -166,8 +166,18 @@ class Lexer {
     return whole ? whole_number(v) : Variant::r8(v);
   }
 
-  // &H1F, &O17, with an optional trailing &. Sixteen-bit and 32-bit values read as signed: &HFFFF is
-  // Integer -1. The trailing & makes the literal a Long whatever its size: &HFFFF& is 65535.
+  // `&H` or `&O` and a digit of that base; `"x" &hi` joins "x" and the variable hi.
+  bool starts_radix_number() const {
+    if (i_ + 2 >= s_.size()) return false;
+    const char16_t r = text::to_upper(s_[i_ + 1]);
+    const char16_t d = text::to_upper(s_[i_ + 2]);
+    if (r == u'H') return is_digit(d) || (d >= u'A' && d <= u'F');
+    return r == u'O' && d >= u'0' && d <= u'7';
+  }
+
+  // &H1F, &O17, with an optional trailing &. Up to four hex digits read as a signed 16-bit value
+  // (&HFFFF is -1), more, or the trailing &, as a signed 32-bit one (&HFFFF& is 65535, &HFFFFFFFF&
+  // is -1). The literal is an Integer when its value fits one, else a Long: &H10& is the Integer 16.
   Variant radix_number() {
     int base = text::to_upper(s_[i_ + 1]) == u'H' ? 16 : 8;
     i_ += 2;
@@ -187,8 +197,10 @@ class Lexer {
       long_suffix = true;
       ++i_;
     }
-    if (v <= 0xFFFF && !long_suffix) return Variant::i2(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
-    return Variant::i4(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+    const std::int32_t value = v <= 0xFFFF && !long_suffix ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
+                                                           : static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    if (value >= -32768 && value <= 32767) return Variant::i2(static_cast<std::int16_t>(value));
+    return Variant::i4(value);
   }
 
   String string_literal() {
@@ -236,13 +248,18 @@ class Lexer {
       case u'\\': return Tok::Backslash;
       case u'^': return Tok::Caret;
       case u'&': return Tok::Ampersand;
-      case u'=': return Tok::Equal;
+      // `=>`, `=<` and `><` are the same operators as `>=`, `<=` and `<>`.
+      case u'=':
+        if (next == u'>') return ++i_, Tok::GreaterEqual;
+        if (next == u'<') return ++i_, Tok::LessEqual;
+        return Tok::Equal;
       case u'<':
         if (next == u'>') return ++i_, Tok::NotEqual;
         if (next == u'=') return ++i_, Tok::LessEqual;
         return Tok::Less;
       case u'>':
         if (next == u'=') return ++i_, Tok::GreaterEqual;
+        if (next == u'<') return ++i_, Tok::NotEqual;
         return Tok::Greater;
       default: fail(kInvalidCharacter);
     }

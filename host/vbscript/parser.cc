@@ -100,8 +100,18 @@ class Parser {
     return next().text;
   }
   bool at_end_of_statement() const { return is(Tok::EndOfStatement) || is(Tok::EndOfSource); }
+  // `Sub S() x = 1 End Sub`: a procedure written on one line ends its last statement with its End.
+  bool at_end_of_one_line_procedure() const {
+    return proc_ && is(u"End") && (is(u"Sub", 1) || is(u"Function", 1) || is(u"Property", 1));
+  }
+  // Where a statement may end: a line end or ':', the Else of a one-line If, the End of a one-line
+  // procedure.
+  bool at_statement_boundary() const {
+    return at_end_of_statement() || (in_single_line_if_ && is(u"Else")) || at_end_of_one_line_procedure();
+  }
   void end_statement() {
     if (in_single_line_if_ && (is(u"Else") || is(Tok::EndOfStatement))) return;
+    if (at_end_of_one_line_procedure()) return;
     if (!accept(Tok::EndOfStatement) && !is(Tok::EndOfSource)) fail(kExpectedEndOfStatement);
   }
   void skip_separators() {
@@ -336,7 +346,7 @@ class Parser {
     }
     if ((p->kind == ProcKind::PropertyLet || p->kind == ProcKind::PropertySet) && p->params.empty())
       fail(kPropertyNeedsArgument);
-    end_statement();
+    accept(Tok::EndOfStatement);  // the body may follow on the same line
     std::vector<Declared> locals;
     proc_ = p.get();
     proc_local_names_ = &locals;
@@ -440,7 +450,7 @@ class Parser {
         next();
         next();
       }
-      if (!at_end_of_statement()) fail(kExpectedEndOfStatement);
+      if (!at_end_of_statement() && !at_end_of_one_line_procedure()) fail(kExpectedEndOfStatement);
       if (!outer) accept(Tok::EndOfStatement);
       return s;
     }
@@ -466,7 +476,7 @@ class Parser {
     Block out;
     for (;;) {
       if (is(Tok::EndOfStatement) && peek().line_end) break;
-      if (is(Tok::EndOfSource) || is(u"Else") || (is(u"End") && is(u"If", 1))) break;
+      if (is(Tok::EndOfSource) || is(u"Else") || (is(u"End") && is(u"If", 1)) || at_end_of_one_line_procedure()) break;
       if (accept(Tok::EndOfStatement)) continue;
       if (StmtPtr st = statement()) out.push_back(std::move(st));
     }
@@ -483,7 +493,7 @@ class Parser {
     skip_separators();
     while (accept(u"Case")) {
       if (accept(u"Else")) {
-        end_statement();
+        accept(Tok::EndOfStatement);  // `Case Else x = 1`: the body may follow on the same line
         s->has_else = true;
         s->else_body = block({u"End Select"});
         break;
@@ -504,7 +514,7 @@ class Parser {
         }
         clause.items.push_back(std::move(item));
       } while (accept(Tok::Comma));
-      end_statement();
+      accept(Tok::EndOfStatement);  // `Case 1 x = 1`: the body may follow on the same line
       clause.body = block({u"Case", u"End Select"});
       s->cases.push_back(std::move(clause));
     }
@@ -639,7 +649,8 @@ class Parser {
   StmtPtr call_statement() {
     auto s = make_stmt(StmtKind::Call, line());
     next();
-    s->target = postfix(primary_name_or_with());
+    // `Call (New C).Run()`: a parenthesised object before the member.
+    s->target = postfix(is(Tok::LParen) ? primary() : primary_name_or_with());
     end_statement();
     return s;
   }
@@ -667,7 +678,7 @@ class Parser {
       return s;
     }
     auto s = make_stmt(StmtKind::Call, at);
-    if (at_end_of_statement() || (in_single_line_if_ && is(u"Else"))) {
+    if (at_statement_boundary()) {
       // `Foo(a, b)` as a statement: only Call takes a parenthesised list of arguments.
       if (target->kind == ExprKind::Call && target->args.size() > 1) throw SyntaxError{kCannotUseParensCallingSub, at};
       // `Foo(a)` as a statement passes a by value, as `Foo (a)` does.
@@ -931,7 +942,7 @@ class Parser {
 
   void argument_list(std::vector<ExprPtr>& args, bool in_parens) {
     auto ends = [&] {
-      return in_parens ? is(Tok::RParen) : (at_end_of_statement() || (in_single_line_if_ && is(u"Else")));
+      return in_parens ? is(Tok::RParen) : at_statement_boundary();
     };
     if (ends()) return;
     for (;;) {

@@ -150,3 +150,35 @@ TEST(VbscriptStatementRules, BooleanText) {
 
 }  // namespace
 }  // namespace tavrelle::vbscript
+
+namespace tavrelle::vbscript {
+namespace {
+
+// Forms the language accepts beyond the usual layout, as scripts written for it use them.
+TEST(VbscriptStatementRules, LessUsualFormsOfStatements) {
+  expect_output({
+      {"a procedure on one line", "Sub Say() Response.Write \"one\" End Sub\nFunction Two() Two = 2 End Function\nSay : Response.Write Two",
+       "one2"},
+      {"a one-line If inside a one-line procedure", "Sub S(x) If x Then Response.Write \"t\" Else Response.Write \"f\" End Sub\nS True : S False",
+       "tf"},
+      {"a statement after End Sub on its line", "Sub S\nEnd Sub : x = 5\nResponse.Write x", "5"},
+      {"a Case body on the Case's line without ':'",
+       "Function T(x)\nSelect Case x\nCase 0: T = 100\nCase 1  T = 200\nCase 2\nCase Else T = 500\nEnd Select\nEnd Function\n"
+       "Response.Write T(0) & T(1) & \"[\" & T(2) & \"]\" & T(9)", "100200[]500"},
+      {"a procedure declared again replaces the first, also for calls above both",
+       "Response.Write Twice(1)\nFunction Twice(n) : Twice = 0 : End Function\nSub Twice(n) : End Sub\n"
+       "Function Twice(n) : Twice = n * 2 : End Function\nResponse.Write Twice(2)", "24"},
+      {"Call on a parenthesised object", "Class C\nPublic V\nSub Hi : Response.Write \"hi\" : End Sub\nEnd Class\n"
+       "Call (New C).Hi() : Call (New C).Hi : Response.Write \"[\" & (New C).V & \"]\"", "hihi[]"},
+      {"Select Case on a written number beside a text Case", "Select Case 3\nCase \"test\" : Response.Write \"no\"\n"
+       "Case 0, False, 2 + 1 : Response.Write \"yes\"\nEnd Select", "yes"},
+  });
+  expect_compile_errors({
+      {"a variable declared again", "Dim a\nDim a", kNameRedefined, 2},
+      {"a procedure and a variable of one name", "Sub S : End Sub\nDim S", kNameRedefined, 2},
+      {"a variable, then a procedure", "Dim S\nFunction S : End Function", kNameRedefined, 2},
+  });
+}
+
+}  // namespace
+}  // namespace tavrelle::vbscript

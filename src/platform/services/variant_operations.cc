@@ -104,6 +104,12 @@ WholeOperand whole_operand_of(const Variant& v) {
     case VarType::UI1: return {false, false, v.as_ui1(), true};
     case VarType::I2: return {false, false, v.as_i2()};
     case VarType::I4: return {true, false, v.as_i4()};
+    case VarType::String:
+      // Text that is no number but "True", "False", "#TRUE#" or "#FALSE#" is that Boolean: Not "#FALSE#"
+      // is True.
+      if (!try_parse_number(v.as_string(), server_locale()))
+        if (const std::optional<bool> b = boolean_text(v.as_string())) return {false, true, *b ? -1 : 0};
+      break;
     default: break;
   }
   const double d = round_half_even(operand_of(v).value);
