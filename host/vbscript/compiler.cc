@@ -111,7 +111,11 @@ class Resolver {
     cls_ = nullptr;
   }
 
-  void top_level(Block& body) { block(body); }
+  void top_level(Program& program) {
+    declarations_ = &program.declarations;
+    block(program.body);
+    declarations_ = nullptr;
+  }
 
   // A fragment run inside a procedure sees its frame, and the variables it makes join that frame.
   void enter_scope(std::vector<String>* frame_names, std::span<const std::int32_t> late_slots, const ClassDecl* me_class) {
@@ -328,6 +332,7 @@ class Resolver {
         constants_.insert(array_key(r));
       }
     }
+    if (s.kind == StmtKind::Dim) hoist(s);
     if (s.kind == StmtKind::Erase) s.fixed_array = is_fixed_array(s.target->res);
     if ((s.kind == StmtKind::Assign || s.kind == StmtKind::For) && s.target->kind == ExprKind::Name &&
         (s.target->res.scope == Scope::Local || s.target->res.scope == Scope::Global))
@@ -372,6 +377,18 @@ class Resolver {
       block(c.body);
     }
     block(s.else_body);
+  }
+
+  // A Const, and a Dim whose arrays have constant bounds, is a declaration: it takes effect as its
+  // scope begins (`If False Then Const A = 1` still makes A; `Dim a(3)` in a loop keeps a's values).
+  void hoist(Stmt& s) {
+    std::vector<const Stmt*>* list = proc_ ? &proc_->declarations : declarations_;
+    if (!list) return;
+    for (const DimItem& d : s.dims)
+      for (const ExprPtr& b : d.bounds)
+        if (!constant_expression(*b)) return;
+    s.hoisted = true;
+    list->push_back(&s);
   }
 
   // A Const's value: literals and other constants, joined by operators other than Is. A variable or
@@ -495,6 +512,7 @@ class Resolver {
   std::unordered_set<std::int64_t> fixed_arrays_;
   std::unordered_set<std::int64_t> constants_;
   std::vector<const Stmt*> with_;
+  std::vector<const Stmt*>* declarations_ = nullptr;  // the top-level code's, while it is resolved
   int for_depth_ = 0;
   int do_depth_ = 0;
   int line_ = 0;
@@ -521,7 +539,7 @@ std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<co
   Resolver r(out->globals, parsed.program.option_explicit, false);
   r.declare_globals(parsed);
   // Page-level code first: the names it assigns without Dim are globals that procedures see.
-  r.top_level(parsed.program.body);
+  r.top_level(parsed.program);
   r.classes(parsed.program);
   for (auto& p : parsed.program.procedures) r.procedure(*p, nullptr);
   out->program = std::move(parsed.program);
@@ -548,7 +566,7 @@ std::unique_ptr<Fragment> compile_fragment(StringView source, bool expression_on
   for (auto& p : parsed.program.procedures) r.procedure(*p, nullptr);
   r.enter_scope(frame_names, late_slots, me_class);
   for (const String& name : variables) r.declare_frame_variable(name);
-  r.top_level(parsed.program.body);
+  r.top_level(parsed.program);
   out->program = std::move(parsed.program);
   return out;
 }

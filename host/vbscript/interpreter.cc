@@ -93,6 +93,7 @@ class Interpreter {
     frames_.push_back(&top);
     std::optional<RunFailure> failure;
     try {
+      declare(program_.program.declarations);
       exec_block(program_.program.body);
     } catch (const AutomationError& e) {
       const AutomationError s = script_error(e);
@@ -264,7 +265,9 @@ class Interpreter {
             err_->clear();  // Exit Sub, Exit Function and Exit Property clear Err
             return Flow::ExitProc;
         }
-      case StmtKind::Dim: dim(s); return Flow::Normal;
+      case StmtKind::Dim:
+        if (!s.hoisted) dim(s);
+        return Flow::Normal;
       case StmtKind::ReDim: redim(s); return Flow::Normal;
       case StmtKind::Erase: erase(s); return Flow::Normal;
       case StmtKind::OnError:
@@ -419,6 +422,14 @@ class Interpreter {
       tick();
     }
     return Flow::Normal;
+  }
+
+  // The scope's Const and Dim statements, as it begins.
+  void declare(const std::vector<const Stmt*>& declarations) {
+    for (const Stmt* s : declarations) {
+      line_ = s->line;
+      dim(*s);
+    }
   }
 
   void dim(const Stmt& s) {
@@ -1134,9 +1145,11 @@ class Interpreter {
           self.frames_.pop_back();
         }
       } restore{*this, saved};
+      declare(f.program.declarations);
       exec_block(f.program.body);
     } else {
       const bool resume = frame_->resume_next;
+      declare(f.program.declarations);
       exec_block(f.program.body);
       frame_->resume_next = resume;
     }
@@ -1146,11 +1159,10 @@ class Interpreter {
   Variant get_ref(const String& name);
 
   Variant new_instance(const Expr& e) {
+    // New RegExp is the language's own, even where the page declares a class of that name.
+    if (names_equal(e.name, "RegExp")) return Variant::object(create_regexp());
     const GlobalEntry& g = global_entry(e.class_slot);
-    if (!g.cls) {
-      if (names_equal(e.name, "RegExp")) return Variant::object(create_regexp());  // unless the page has its own
-      raise_error(kClassNotDefined, error_text(kClassNotDefined) + u": '" + e.name + u"'");
-    }
+    if (!g.cls) raise_error(kClassNotDefined, error_text(kClassNotDefined) + u": '" + e.name + u"'");
     auto inst = ComPtr<ClassInstance>::adopt(new ClassInstance(*g.cls, link_));
     instances_.insert(inst.get());
     for (const ClassMember& m : g.cls->members) {
@@ -1229,6 +1241,7 @@ class Interpreter {
         --self.depth_;
       }
     } restore{*this, caller, caller_line};
+    declare(p.declarations);
     exec_block(p.body);
     line_ = caller_line;
     if (!want_value || p.result_slot < 0) return Variant();

@@ -204,7 +204,8 @@ class Parser {
     if (same(w, u"Option")) fail(kMustBeFirstStatement);
     if (same(w, u"Loop")) fail(kLoopWithoutDo);
     if (same(w, u"Next")) fail(kUnexpectedNext);
-    if (same(w, u"Property")) fail(kMustBeInsideClass);
+    // Property is a name too, outside the Property statement of a class.
+    if (same(w, u"Property") && (is(u"Get", 1) || is(u"Let", 1) || is(u"Set", 1))) fail(kMustBeInsideClass);
     if (same(w, u"End") || same(w, u"Else") || same(w, u"ElseIf") || same(w, u"Wend") || same(w, u"Case"))
       fail(kExpectedStatement);
     return assignment_or_call(false);

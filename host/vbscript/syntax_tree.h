@@ -147,6 +147,7 @@ struct Stmt {
   bool resume_next = false;  // OnError
   bool fixed_array = false;  // Erase: the variable was declared with bounds, so it keeps them
   bool to_constant = false;  // Assign: the target is a Const, which refuses it when it runs
+  bool hoisted = false;      // Dim, Const: done as its scope begins, so nothing is left when it runs
   ExitKind exit_kind = ExitKind::Do;
   std::int32_t slot = -1;     // With: the frame or global slot holding the object; Write: literal index
   bool slot_is_global = false;
@@ -180,6 +181,9 @@ struct Procedure {
   Block body;
   std::int32_t frame_size = 0;  // parameters, then the result (Function, Property Get), then locals
   std::int32_t result_slot = -1;
+  // Its Const statements and Dim statements of arrays with constant bounds, in order: they take
+  // effect as each call begins, wherever they stand in the body.
+  std::vector<const Stmt*> declarations;
   // The slots of names resolved Late: the frame keeps which of those locals exist, and code Execute
   // and Eval run there looks those names up the same way.
   std::vector<std::int32_t> late_slots;
@@ -218,6 +222,7 @@ struct ClassDecl {
 // A compiled program: the page's top-level code with its procedures and classes.
 struct Program {
   Block body;
+  std::vector<const Stmt*> declarations;  // as Procedure::declarations, for the top-level code
   std::vector<std::unique_ptr<Procedure>> procedures;
   std::vector<std::unique_ptr<ClassDecl>> classes;
   bool option_explicit = false;

@@ -122,6 +122,8 @@ TEST(VbscriptLanguage, Classes) {
       {"type name", "Class Widget\nEnd Class\nSet w = New Widget : Response.Write TypeName(w) & IsObject(w)", "WidgetTrue"},
       {"instances are references", "Class Box\nPublic V\nEnd Class\nSet a = New Box : Set b = a : b.V = 7 : Response.Write a.V", "7"},
       {"class array field", "Class Shelf\nPublic Items(2)\nEnd Class\nSet a = New Shelf : a.Items(1) = \"x\" : Response.Write a.Items(1) & UBound(a.Items)", "x2"},
+      {"New RegExp is the language's own even beside a class of that name",
+       "Class RegExp\nPublic Property Get Global() : Global = \"page's\" : End Property\nEnd Class\nSet r = New RegExp : Response.Write r.Global", "False"},
       {"class declared below its use", "Set c = New Later : Response.Write c.Hello\nClass Later\nFunction Hello\nHello = \"hi\"\nEnd Function\nEnd Class", "hi"},
   });
 }

@@ -225,6 +225,10 @@ TEST(VbscriptOperators, ConstantsAndDeclarations) {
        "Sub P\nConst Twice = I * 2\nResponse.Write Twice\nEnd Sub\n"
        "Response.Write A & B & S & D & H & \" \" & I & J & Len(K) & L & M & \" \" : P",
        "1-2s1/5/2002255 7-22Falsest 14"},
+      {"a Const holds from the start of its scope, wherever it stands",
+       "Response.Write Limit() & \" \"\nIf False Then Const Hidden = \"h\"\nResponse.Write Hidden & \" \"\n"
+       "Function Limit\nLimit = Max * Inner\nConst Inner = 2\nEnd Function\nConst Max = 5",
+       "10 h "},
       {"a Const passed to a ByRef parameter is passed by value",
        "Sub Inc(n)\nn = n + 1\nEnd Sub\nConst A = 1\nInc A\nResponse.Write A", "1"},
   });

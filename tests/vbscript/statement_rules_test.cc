@@ -170,6 +170,11 @@ TEST(VbscriptStatementRules, LessUsualFormsOfStatements) {
        "Function Twice(n) : Twice = n * 2 : End Function\nResponse.Write Twice(2)", "24"},
       {"Call on a parenthesised object", "Class C\nPublic V\nSub Hi : Response.Write \"hi\" : End Sub\nEnd Class\n"
        "Call (New C).Hi() : Call (New C).Hi : Response.Write \"[\" & (New C).V & \"]\"", "hihi[]"},
+      {"Dim of an array holds from the start of its scope: in a loop it keeps the values",
+       "For i = 1 To 2\nDim kept(3)\nkept(1) = kept(1) & \"a\"\nNext\nearly(0) = \"e\"\nDim early(1)\nResponse.Write kept(1) & early(0)", "aae"},
+      {"Dim of an array whose bound is a variable sizes it when it runs",
+       "n = 4\nDim sized(n)\nResponse.Write UBound(sized)", "4"},
+      {"Property is a name outside a class", "Sub T\nDim Property\nProperty = 1\nFor Property = 1 To 2 : Next\nResponse.Write Property\nEnd Sub\nT", "3"},
       {"Select Case on a written number beside a text Case", "Select Case 3\nCase \"test\" : Response.Write \"no\"\n"
        "Case 0, False, 2 + 1 : Response.Write \"yes\"\nEnd Select", "yes"},
   });
