@@ -100,9 +100,12 @@ class Parser {
     return next().text;
   }
   bool at_end_of_statement() const { return is(Tok::EndOfStatement) || is(Tok::EndOfSource); }
-  // `Sub S() x = 1 End Sub`: a procedure written on one line ends its last statement with its End.
+  // `Sub S() x = 1 End Sub`, `Public x End Class`: the End of a procedure or a class needs no line
+  // end or ':' before it.
   bool at_end_of_one_line_procedure() const {
-    return proc_ && is(u"End") && (is(u"Sub", 1) || is(u"Function", 1) || is(u"Property", 1));
+    if (!is(u"End")) return false;
+    if (proc_ && (is(u"Sub", 1) || is(u"Function", 1) || is(u"Property", 1))) return true;
+    return class_ && is(u"Class", 1);
   }
   // Where a statement may end: a line end or ':', the Else of a one-line If, the End of a one-line
   // procedure.
@@ -671,6 +674,8 @@ class Parser {
     const int at = line();
     // A '(' after a blank that ends the statement's name starts its first argument: `Foo (a), b`.
     ExprPtr target = postfix(primary_name_or_with(), /*statement=*/true);
+    // `arr (0) = v` assigns the element: the parentheses are the target's when '=' follows them.
+    if (target->kind == ExprKind::Name && is(Tok::LParen) && equal_after_parentheses()) target = postfix(std::move(target));
     if (accept(Tok::Equal)) {
       auto s = make_stmt(StmtKind::Assign, at);
       s->target = std::move(target);
@@ -700,6 +705,17 @@ class Parser {
     s->target = std::move(call);
     end_statement();
     return s;
+  }
+
+  // True when the tokens ahead are `( ... )` and '=' comes right after the ')'.
+  bool equal_after_parentheses() const {
+    int depth = 0;
+    for (std::size_t k = 0;; ++k) {
+      const Token& t = peek(k);
+      if (t.kind == Tok::EndOfSource || t.kind == Tok::EndOfStatement) return false;
+      if (t.kind == Tok::LParen) ++depth;
+      if (t.kind == Tok::RParen && --depth == 0) return peek(k + 1).kind == Tok::Equal;
+    }
   }
 
   // True when the tokens ahead are `( a, b )` and the statement ends after the ')'.

@@ -162,6 +162,16 @@ TEST(VbscriptStatementRules, LessUsualFormsOfStatements) {
       {"a one-line If inside a one-line procedure", "Sub S(x) If x Then Response.Write \"t\" Else Response.Write \"f\" End Sub\nS True : S False",
        "tf"},
       {"a statement after End Sub on its line", "Sub S\nEnd Sub : x = 5\nResponse.Write x", "5"},
+      {"End after a statement without ':'", "Sub S\nResponse.Write 1 End Sub\nFunction F(x)\nF = x * 2 End Function\n"
+       "Class A\nPublic x End Class\nClass B\nPublic y\nPublic Default Property Get V\nV = y End Property End Class\n"
+       "S : Response.Write F(2)\nSet b1 = New B : b1.y = 5 : Response.Write b1", "145"},
+      {"an array element with a blank before its parentheses", "Dim arr(1)\narr (0) = 2 Xor -2\nResponse.Write arr(0)", "-4"},
+      {"a call whose first argument is a comparison", "Sub Two(x, y) : Response.Write x & y : End Sub\nTwo 1 = 1, 2", "True2"},
+      {"a function's name inside it: its value, or with parentheses a call",
+       "Function R(x)\nIf x Then Exit Function\nR = 2\nDim y : y = R\nR = y - 1\nCall R(True)\nEnd Function\nResponse.Write R(False)", "1"},
+      {"Property Let and Set with several arguments", "Class T\nPublic Got\nProperty Let Key(a, b) : Got = a & b : End Property\n"
+       "Property Set Obj(k, o) : Got = k & TypeName(o) : End Property\nEnd Class\n"
+       "Set t1 = New T : t1.Key(\"old\") = \"new\" : Response.Write t1.Got : Set t1.Obj(1) = Nothing : Response.Write t1.Got", "oldnew1Nothing"},
       {"a Case body on the Case's line without ':'",
        "Function T(x)\nSelect Case x\nCase 0: T = 100\nCase 1  T = 200\nCase 2\nCase Else T = 500\nEnd Select\nEnd Function\n"
        "Response.Write T(0) & T(1) & \"[\" & T(2) & \"]\" & T(9)", "100200[]500"},
