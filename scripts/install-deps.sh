@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev duktape-dev
   libhowardhinnant-date-dev libicu-dev libcurl4-openssl-dev
   locales tzdata
-  libboost1.81-dev libhiredis-dev libpcre2-dev
+  libboost1.81-dev libhiredis-dev libpcre2-dev libjemalloc2
   chromium wrk nginx-light curl redis-server python3
 )
 
