@@ -167,6 +167,18 @@ TEST(WholeNumbers, HalvesToEvenAndOverflow) {
   EXPECT_EQ(error_of([] { to_int32(Variant::r8(2147483647.5)); }), DISP_E_OVERFLOW);
 }
 
+TEST(WholeNumbers, HexadecimalAndOctalTextGivesTheBits) {
+  EXPECT_EQ(to_int16(u"&HFFFF"_v), -1);
+  EXPECT_EQ(to_int16(u" &H8000 "_v), -32768);
+  EXPECT_EQ(to_int16(u"&O177777"_v), -1);
+  EXPECT_EQ(to_int16(u"&H7FFF"_v), 32767);
+  EXPECT_EQ(to_int32(u"&HFFFF"_v), 65535) << "a Long has room for it";
+  EXPECT_EQ(to_int32(u"&HFFFFFFFF"_v), -1);
+  EXPECT_EQ(error_of([] { to_int16(u"&H10000"_v); }), DISP_E_OVERFLOW) << "more bits than an Integer holds";
+  EXPECT_EQ(error_of([] { to_int32(u"&H100000000"_v); }), DISP_E_OVERFLOW);
+  EXPECT_EQ(to_double(u"&HFFFF"_v), 65535.0) << "a Double takes the number";
+}
+
 TEST(WholeNumbers, FrenchText) {
   REQUIRE_LOCALE(fr());
   ScopedLocale pin(fr());

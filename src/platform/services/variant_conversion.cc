@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "platform/automation/error.h"
 #include "platform/services/automation_date.h"
@@ -30,6 +31,10 @@ bool take_prefix(StringView& s, StringView prefix) {
   if (prefix.empty() || !s.starts_with(prefix)) return false;
   s.remove_prefix(prefix.size());
   return true;
+}
+
+bool is_radix_number(StringView s) {
+  return s.size() > 2 && s[0] == u'&' && (text::to_upper(s[1]) == u'H' || text::to_upper(s[1]) == u'O');
 }
 
 // "&H1F", "&O17": whole numbers in base 16 or 8.
@@ -60,6 +65,15 @@ double round_half_even(double x) {
 
 template <class Int>
 Int to_whole(const Variant& v) {
+  // Hexadecimal and octal text gives the bits of the whole number: "&HFFFF" is -1 as an Integer and
+  // 65535 as a Long, as the literal &HFFFF is -1.
+  if (v.is_string()) {
+    const StringView s = trim_blanks(v.as_string());
+    const std::optional<double> bits = is_radix_number(s) ? parse_radix(s) : std::nullopt;
+    using Bits = std::make_unsigned_t<Int>;
+    if (bits && *bits > std::numeric_limits<Int>::max() && *bits <= std::numeric_limits<Bits>::max())
+      return static_cast<Int>(static_cast<Bits>(*bits));
+  }
   const double d = round_half_even(to_double(v));
   if (!(d >= std::numeric_limits<Int>::min() && d <= std::numeric_limits<Int>::max())) throw AutomationError::overflow();
   return static_cast<Int>(d);
@@ -95,10 +109,6 @@ Variant default_value(const Variant& v) {
 int current_year() {
   const std::optional<DateTimeParts> p = parts_from_date(current_date_time());
   return p ? p->year : 2000;
-}
-
-bool is_radix_number(StringView s) {
-  return s.size() > 2 && s[0] == u'&' && (text::to_upper(s[1]) == u'H' || text::to_upper(s[1]) == u'O');
 }
 
 // A decimal number's text (blanks trimmed) rewritten as plain ASCII for from_chars, which reads no
