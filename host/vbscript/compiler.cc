@@ -432,7 +432,7 @@ class Resolver {
         if (e.left) {
           expr(*e.left);
         } else {
-          if (with_.empty()) throw SyntaxError{kInvalidReference, e.line};
+          if (with_.empty()) break;  // 505 "Invalid or unqualified reference" when it runs
           const Stmt* w = with_.back();
           e.res.scope = w->slot_is_global ? Scope::Global : Scope::Local;
           e.res.slot = w->slot;

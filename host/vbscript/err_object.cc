@@ -37,6 +37,17 @@ void ErrObject::set(const AutomationError& e) {
   number_ = err_number_of(e.number());
   source_ = e.source();
   description_ = e.description();
+  // The language's errors about a name give the name for the page's error report ("Variable is
+  // undefined: 'x'"); Err.Description is the error's text alone.
+  const bool about_a_name = number_ == kVariableUndefined || number_ == kTypeMismatch || number_ == kObjectRequired ||
+                            number_ == kObjectDoesNotSupportMember || number_ == kIllegalAssignment ||
+                            number_ == kClassNotDefined;
+  if (source_ == kRuntimeErrorSource && about_a_name) {
+    const String text = error_text(number_);
+    if (!text.empty() && description_.size() > text.size() && description_.starts_with(text) &&
+        StringView(description_).substr(text.size()).starts_with(u": '"))
+      description_ = text;
+  }
   Raised raised = std::exchange(raised_, {});
   const bool ours = raised.number == e.number() && raised.number != S_OK;
   help_file_ = ours ? std::move(raised.help_file) : String();

@@ -9,7 +9,9 @@ class ErrObject final : public ScriptObject {
  public:
   std::int32_t number() const { return number_; }
   // Fills the object from an error the run caught. The help file and context of an error this
-  // object's Raise threw come with it; any other error has none.
+  // object's Raise threw come with it; any other error has none. The language's errors about a name
+  // give their text without the name the page's error report adds ("Type mismatch", not "Type
+  // mismatch: 'x'").
   void set(const AutomationError& e);
   void clear();
 

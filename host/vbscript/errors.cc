@@ -143,25 +143,60 @@ constexpr bool sorted_by_code() {
 }
 static_assert(sorted_by_code(), "kErrorTexts must stay sorted by number");
 
-// Result codes of the automation runtime that scripts see as VBScript errors.
+// Result codes a component or the platform fails with, as the VBScript numbers a script sees.
 constexpr std::pair<HResult, int> kPlatformCodes[] = {
     {E_NOTIMPL, kObjectDoesNotSupportAction},
-    {E_NOINTERFACE, kObjectDoesNotSupportAction},
+    {E_NOINTERFACE, 430},  // "Class doesn't support Automation"
     {E_OUTOFMEMORY, kOutOfMemory},
     {E_INVALIDARG, kInvalidProcedureCall},
     {E_ACCESSDENIED, 70},
     {REGDB_E_CLASSNOTREG, kCannotCreateObject},
     {CLASS_E_CLASSNOTAVAILABLE, kCannotCreateObject},
+    {DISP_E_UNKNOWNINTERFACE, kObjectDoesNotSupportMember},
     {DISP_E_MEMBERNOTFOUND, kObjectDoesNotSupportMember},
     {DISP_E_UNKNOWNNAME, kObjectDoesNotSupportMember},
-    {DISP_E_PARAMNOTFOUND, kArgumentNotOptional},
+    {DISP_E_PARAMNOTFOUND, 448},  // "Named argument not found"
+    {hresult(0x8002000F), kArgumentNotOptional},  // DISP_E_PARAMNOTOPTIONAL
     {DISP_E_TYPEMISMATCH, kTypeMismatch},
     {DISP_E_NONAMEDARGS, kNoNamedArguments},
     {DISP_E_BADVARTYPE, kUnsupportedAutomationType},
     {DISP_E_OVERFLOW, kOverflow},
     {DISP_E_BADINDEX, kSubscriptOutOfRange},
+    {hresult(0x8002000C), 447},  // DISP_E_UNKNOWNLCID: "Object doesn't support current locale setting"
+    {hresult(0x8002000D), kArrayFixedOrLocked},  // DISP_E_ARRAYISLOCKED
     {DISP_E_BADPARAMCOUNT, kWrongArgumentCount},
+    {hresult(0x80020011), kObjectNotCollection},  // DISP_E_NOTACOLLECTION
     {DISP_E_DIVBYZERO, kDivisionByZero},
+    {hresult(0x8002802F), 453},  // TYPE_E_DLLFUNCTIONNOTFOUND
+    {hresult(0x80028CA0), kTypeMismatch},  // TYPE_E_TYPEMISMATCH
+    {hresult(0x80028CA1), kSubscriptOutOfRange},  // TYPE_E_OUTOFBOUNDS
+    {hresult(0x80028CA2), 57},  // TYPE_E_IOERROR: "Device I/O error"
+    {hresult(0x80028CA3), 322},  // TYPE_E_CANTCREATETMPFILE
+    {hresult(0x80030002), 432},  // STG_E_FILENOTFOUND
+    {hresult(0x80030003), 76},  // STG_E_PATHNOTFOUND: "Path not found"
+    {hresult(0x80030004), 67},  // STG_E_TOOMANYOPENFILES
+    {hresult(0x80030005), 70},  // STG_E_ACCESSDENIED
+    {hresult(0x80030008), kOutOfMemory},  // STG_E_INSUFFICIENTMEMORY
+    {hresult(0x80030012), 67},  // STG_E_NOMOREFILES
+    {hresult(0x80030013), 70},  // STG_E_DISKISWRITEPROTECTED
+    {hresult(0x8003001D), 57},  // STG_E_WRITEFAULT
+    {hresult(0x8003001E), 57},  // STG_E_READFAULT
+    {hresult(0x80030020), 75},  // STG_E_SHAREVIOLATION
+    {hresult(0x80030021), 70},  // STG_E_LOCKVIOLATION
+    {hresult(0x80030050), 58},  // STG_E_FILEALREADYEXISTS
+    {hresult(0x80030070), 61},  // STG_E_MEDIUMFULL
+    {hresult(0x800300FC), 53},  // STG_E_INVALIDNAME
+    {hresult(0x80030100), 70},  // STG_E_INUSE
+    {hresult(0x80030101), 70},  // STG_E_NOTCURRENT
+    {hresult(0x80030103), 57},  // STG_E_CANTSAVE
+    {hresult(0x800401E3), kCannotCreateObject},  // MK_E_UNAVAILABLE
+    {hresult(0x800401E6), 432},  // MK_E_INVALIDEXTENSION
+    {hresult(0x800401EA), 432},  // MK_E_CANTOPENFILE
+    {hresult(0x800401F3), kCannotCreateObject},  // CO_E_CLASSSTRING
+    {hresult(0x800401F5), kCannotCreateObject},  // CO_E_APPNOTFOUND
+    {hresult(0x800401FE), kCannotCreateObject},  // CO_E_APPDIDNTREG
+    {hresult(0x800706BA), 462},  // RPC_S_SERVER_UNAVAILABLE
+    {hresult(0x80080005), kCannotCreateObject},  // CO_E_SERVER_EXEC_FAILURE
 };
 
 }  // namespace

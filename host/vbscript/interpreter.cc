@@ -275,8 +275,10 @@ class Interpreter {
         err_->clear();
         return Flow::Normal;
       case StmtKind::With: {
-        Variant obj = eval(*s.value);
-        if (!obj.is_object()) raise_error(kObjectRequired);
+        // What With names is checked where a member of it is used (424 "Object required" for a value
+        // that is no object); under On Error Resume Next a failing With runs its body with nothing.
+        Variant obj;
+        if (std::optional<Variant> v = guarded([&] { return eval(*s.value); })) obj = std::move(*v);
         Variant& slot = s.slot_is_global ? global_slot(s.slot) : frame_->slots[s.slot];
         slot = std::move(obj);
         const Flow f = exec_block(s.body);
@@ -312,6 +314,19 @@ class Interpreter {
   }
   bool resumed_condition(const Expr& e) { return guarded_condition(e).value_or(true); }
 
+  // `f()`, or empty when it failed under On Error Resume Next, which then goes on inside the
+  // statement (the body of a With, a Case whose value failed).
+  template <class F>
+  auto guarded(F&& f) -> std::optional<decltype(f())> {
+    if (!frame_->resume_next) return f();
+    try {
+      return f();
+    } catch (const AutomationError& error) {
+      err_->set(script_error(error));
+      return std::nullopt;
+    }
+  }
+
   // The value after Select Case is evaluated once and held as a variable holds it: only a number
   // written in a Case reads a text beside it as a number.
   Flow select(const Stmt& s) {
@@ -320,18 +335,19 @@ class Interpreter {
     for (const CaseClause& c : s.cases) {
       for (const CaseItem& item : c.items) {
         line_ = item.first->line;  // an error in a Case is reported on its line
-        bool hit = false;
-        if (item.kind == CaseItem::Range) {
-          const Variant lo = value_of(eval(*item.first));
-          const Variant hi = value_of(eval(*item.last));
-          hit = compare(v, lo, held, *item.first) != Comparison::Less &&
-                compare(v, hi, held, *item.last) != Comparison::Greater &&
-                compare(v, lo, held, *item.first) != Comparison::Null;
-        } else {
-          const Variant w = value_of(eval(*item.first));
-          const Comparison c2 = compare(v, w, held, *item.first);
-          hit = c2 != Comparison::Null && relation_holds(item.kind == CaseItem::Is ? item.op : Op::Eq, c2);
-        }
+        // A Case whose value fails under On Error Resume Next is taken: its body is what follows.
+        const bool hit = guarded([&] {
+                           if (item.kind == CaseItem::Range) {
+                             const Variant lo = value_of(eval(*item.first));
+                             const Variant hi = value_of(eval(*item.last));
+                             return compare(v, lo, held, *item.first) != Comparison::Less &&
+                                    compare(v, hi, held, *item.last) != Comparison::Greater &&
+                                    compare(v, lo, held, *item.first) != Comparison::Null;
+                           }
+                           const Variant w = value_of(eval(*item.first));
+                           const Comparison c2 = compare(v, w, held, *item.first);
+                           return c2 != Comparison::Null && relation_holds(item.kind == CaseItem::Is ? item.op : Op::Eq, c2);
+                         }).value_or(true);
         if (hit) return exec_block(c.body);
       }
     }
@@ -356,8 +372,7 @@ class Interpreter {
       // finds no loop to go on with.
       if (!frame_->resume_next) throw;
       err_->set(script_error(error));
-      const Flow f = exec_block(s.body);
-      return f == Flow::ExitFor ? Flow::Normal : f;
+      return body_without_loop(s, kForLoopNotInitialized);
     }
     const double step_value = to_double(step);
     const double limit = to_double(to);
@@ -381,8 +396,20 @@ class Interpreter {
     return Flow::Normal;
   }
 
+  // The body of a For or For Each whose header failed under On Error Resume Next: it runs once, and
+  // then Next finds no loop to go on with: 92 "For loop not initialized" after For, 451 "Object not
+  // a collection" after For Each.
+  Flow body_without_loop(const Stmt& s, int next_error) {
+    const Flow f = exec_block(s.body);
+    if (f == Flow::ExitFor) return Flow::Normal;
+    if (f == Flow::Normal) err_->set(AutomationError(vbs_error(next_error), kRuntimeErrorSource, error_text(next_error)));
+    return f;
+  }
+
   Flow for_each(const Stmt& s) {
-    const Variant collection = eval(*s.value);
+    std::optional<Variant> evaluated = guarded([&] { return eval(*s.value); });
+    if (!evaluated) return body_without_loop(s, kObjectNotCollection);
+    const Variant collection = std::move(*evaluated);
     if (collection.is_array()) {
       const Variant held = collection;  // the loop walks the array as it was when it began
       for (const Variant& item : held.as_array().elements()) {
@@ -390,7 +417,10 @@ class Interpreter {
       }
       return Flow::Normal;
     }
-    if (!collection.is_object() || !collection.as_object()) raise_error(kObjectNotCollection);
+    if (!collection.is_object() || !collection.as_object()) {
+      if (!frame_->resume_next) raise_error(kObjectNotCollection);
+      return body_without_loop(s, kObjectNotCollection);
+    }
     return for_each_object(s, collection.as_object());
   }
 
@@ -923,6 +953,7 @@ class Interpreter {
     Variant holder;
     const Variant* place = nullptr;
     if (!member.left) {
+      if (member.res.slot < 0) raise_error(kInvalidReference);  // `.x` outside any With
       place = member.res.scope == Scope::Global ? &global_slot(member.res.slot) : &frame_->slots[member.res.slot];
     } else if (!(place = variable_in_place(*member.left))) {
       holder = eval(*member.left);

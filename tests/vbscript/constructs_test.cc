@@ -64,7 +64,7 @@ TEST(VbscriptConstructs, With) {
       {"with class", "Class A\nPublic N, M\nEnd Class\nSet o = New A\nWith o\n.N = 1 : .M = .N + 1\nResponse.Write .N & .M\nEnd With", "12"},
       {"with nested expr", "Set d = CreateObject(\"Scripting.Dictionary\")\nWith d\n.Add \"a\", 1\nWith CreateObject(\"Scripting.Dictionary\")\n.Add \"z\", 2\nResponse.Write .Count\nEnd With\nResponse.Write .Count & .Item(\"a\")\nEnd With", "111"},
   });
-  expect_run_errors({{"a value that is no object", "With 5\nEnd With", kObjectRequired, nullptr, 1}});
+  expect_run_errors({{"a value that is no object, where a member is used", "With 5\n.x = 1\nEnd With", kObjectRequired, nullptr, 2}});
 }
 
 TEST(VbscriptConstructs, SelectCase) {

@@ -105,6 +105,35 @@ TEST(VbscriptStatementRules, ResumeNextAfterAFailingCondition) {
       {"into a For body once", "On Error Resume Next\nFor i = 1 To 1 / 0\nResponse.Write TypeName(i)\nNext\nResponse.Write \".\"", "Empty."},
       {"into a Do While body", "On Error Resume Next\nn = 0\nDo While 1 / 0\nn = n + 1\nIf n = 3 Then Exit Do\nLoop\nResponse.Write n", "3"},
       {"out of a loop whose Loop While fails", "On Error Resume Next\nDo\nn = n + 1\nLoop While 1 / 0\nResponse.Write n & Err.Number", "111"},
+      {"after a failing For header, Next finds no loop", "On Error Resume Next\nx = 6\nFor x = 1 / 0 To 9\nResponse.Write Err.Number & \" \"\nNext\n"
+       "Response.Write x & \" \" & Err.Number", "11 6 92"},
+      {"into a For Each body once, then Next finds no collection",
+       "On Error Resume Next\nFor Each v In 1 / 0\nResponse.Write Err.Number & \" \"\nNext\nResponse.Write Err.Number & \" \"\n"
+       "For Each v In Empty\nResponse.Write \"once \"\nNext\nResponse.Write Err.Number", "11 451 once 451"},
+      {"past the whole Select when its value fails", "On Error Resume Next\nSelect Case 1 / 0\nCase Else\nResponse.Write \"else\"\nEnd Select\n"
+       "Response.Write Err.Number", "11"},
+      {"into the Case whose value fails", "On Error Resume Next\nSelect Case 2\nCase 1\nResponse.Write \"1\"\nCase 1 / 0\n"
+       "Response.Write \"taken\"\nCase Else\nResponse.Write \"else\"\nEnd Select", "taken"},
+      {"into a With body, whose members then fail", "On Error Resume Next\nWith 1 / 0\nResponse.Write Err.Number & \" \"\n.x = 1\n"
+       "Response.Write Err.Number & \" \"\nEnd With\nWith Empty\nResponse.Write .y\nResponse.Write Err.Number\nEnd With", "11 424 424"},
+      {"a member with no With around it", "Sub S\nOn Error Resume Next\n.x = 1\nResponse.Write Err.Number & \" \" & Err.Description\nEnd Sub\nS",
+       "505 Invalid or unqualified reference"},
+  });
+}
+
+// Err.Description is the error's text; the page's report of an error nobody caught names what failed.
+TEST(VbscriptStatementRules, ErrDescriptionIsTheErrorsText) {
+  expect_output({
+      {"run-time errors that name a variable or member",
+       "On Error Resume Next\nExecuteGlobal \"Option Explicit\" & vbCrLf & \"q = undefinedReadVar\"\n"
+       "Response.Write Err.Number & \" \" & Err.Description & \"|\"\nErr.Clear\nx = 5 : x.Foo\nResponse.Write Err.Description & \"|\"\n"
+       "Err.Clear\nNope 1\nResponse.Write Err.Description & \"|\"\nErr.Clear\nConst K = 1\nK = 2\nResponse.Write Err.Description",
+       "500 Variable is undefined|Object required|Type mismatch|Illegal assignment"},
+      {"a description Err.Raise gives stays", "On Error Resume Next\nErr.Raise 13, , \"Type mismatch: mine\"\nResponse.Write Err.Description",
+       "Type mismatch: mine"},
+  });
+  expect_run_errors({
+      {"uncaught, the report names it", "Option Explicit\nx = 1", kVariableUndefined, "Variable is undefined: 'x'", 2},
   });
 }
 
