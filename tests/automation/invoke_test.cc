@@ -20,6 +20,7 @@ class ICalc : public IDispatch {
   virtual HResult get_Value(std::int32_t* result) = 0;
   virtual HResult put_Value(std::int32_t value) = 0;
   virtual HResult Describe(const Variant& v, String* result) = 0;
+  virtual HResult get_Broken(std::int32_t* result) = 0;
 
  protected:
   ~ICalc() = default;
@@ -42,6 +43,7 @@ constexpr FuncDesc kMembers[] = {
     {6, "Value", K::PropertyGet, {}, T::I4},
     {6, "Value", K::PropertyPut, kValue, T::Empty},
     {7, "Describe", K::Method, kDescribe, T::String},
+    {8, "Broken", K::PropertyGet, {}, T::I4},
 };
 constexpr InterfaceDesc kCalc{"ICalc", {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 0x11D0, kMembers};
 
@@ -51,7 +53,7 @@ class Calc final : public DispatchObject<Calc, ICalc> {
   static std::span<const Thunk> thunks() {
     static constexpr Thunk k[] = {thunk_of<&ICalc::Add>,       thunk_of<&ICalc::Upper>, thunk_of<&ICalc::Fill>,
                                   thunk_of<&ICalc::Greet>,     thunk_of<&ICalc::Fail>,  thunk_of<&ICalc::get_Value>,
-                                  thunk_of<&ICalc::put_Value>, thunk_of<&ICalc::Describe>};
+                                  thunk_of<&ICalc::put_Value>, thunk_of<&ICalc::Describe>, thunk_of<&ICalc::get_Broken>};
     return k;
   }
   HResult Add(std::int16_t a, std::int16_t b, std::int16_t* result) override {
@@ -84,6 +86,11 @@ class Calc final : public DispatchObject<Calc, ICalc> {
   HResult Describe(const Variant& v, String* result) override {
     *result = String(u"type ") + static_cast<char16_t>(u'0' + static_cast<int>(v.type()));
     return S_OK;
+  }
+  // Writes its result, then fails.
+  HResult get_Broken(std::int32_t* result) override {
+    *result = 5;
+    return catch_at_boundary([] { throw AutomationError(hresult(0x80040002), u"Broken", u"unreadable"); });
   }
 
  private:
@@ -190,6 +197,61 @@ TEST_F(CalcTest, MemberFailuresReachTheDispatchCallerAsAnExceptionReport) {
     EXPECT_EQ(e.source(), u"Fail");
     EXPECT_EQ(e.description(), u"boom");
   }
+}
+
+TEST_F(CalcTest, AFailedPropertyReadLeavesTheCallersResultAsItWas) {
+  for (Variant before : {Variant(), Variant::i2(3), Variant::string(u"kept")}) {
+    Variant result = before;
+    ExceptionInfo excep;
+    EXPECT_EQ(obj()->Invoke(8, kPropertyGet, {}, &result, &excep, nullptr), DISP_E_EXCEPTION);
+    EXPECT_TRUE(result.same_as(before)) << "result of type " << static_cast<int>(result.type());
+    EXPECT_EQ(excep.scode, hresult(0x80040002));
+    EXPECT_EQ(excep.source, u"Broken");
+    EXPECT_EQ(excep.description, u"unreadable");
+  }
+  // A result given by reference: its target is neither written nor released.
+  Variant target = Variant::string(u"target");
+  Variant result = Variant::ref(target);
+  EXPECT_EQ(obj()->Invoke(8, kPropertyGet, {}, &result, nullptr, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(target.as_string(), u"target");
+}
+
+TEST_F(CalcTest, APropertyReadReplacesWhateverTheResultHeld) {
+  put_property(obj(), u"Value", {Variant::i4(11)});
+  for (Variant before : {Variant(), Variant::string(u"old"), Variant::null()}) {
+    Variant result = before;
+    ASSERT_EQ(obj()->Invoke(6, kPropertyGet | kMethod, {}, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(result.type(), VarType::I4);
+    EXPECT_EQ(result.as_i4(), 11);
+  }
+}
+
+TEST_F(CalcTest, APutByReferenceIsTheProperty) {
+  Variant value = Variant::i4(9);
+  Variant args[] = {Variant::ref(value)};
+  Variant result = Variant::string(u"cleared");
+  EXPECT_EQ(obj()->Invoke(6, kPropertyPutRef, args, &result, nullptr, nullptr), S_OK);
+  EXPECT_TRUE(result.is_empty());
+  EXPECT_EQ(get_property(obj(), u"Value").as_i4(), 9);
+  EXPECT_EQ(value.as_i4(), 9);
+  // Too many values for the put, with or without an exception report.
+  Variant two[] = {Variant::i4(1), Variant::i4(2)};
+  EXPECT_EQ(obj()->Invoke(6, kPropertyPutRef, two, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+  ExceptionInfo excep;
+  EXPECT_EQ(obj()->Invoke(6, kPropertyPut, two, &result, &excep, nullptr), DISP_E_EXCEPTION);
+  EXPECT_EQ(excep.scode, DISP_E_BADPARAMCOUNT);
+  EXPECT_NE(excep.description.find(u"'Value' takes 1 argument, 2 given"), String::npos);
+}
+
+TEST_F(CalcTest, ByValueArgumentsGivenByReferenceAreReadInPlaceAndLeftAlone) {
+  Variant a = Variant::i2(40);
+  Variant b = Variant::string(u"2");
+  Variant args[] = {Variant::ref(a), Variant::ref(b)};
+  Variant result;
+  ASSERT_EQ(obj()->Invoke(1, kMethod, args, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(result.as_i2(), 42);
+  EXPECT_EQ(a.type(), VarType::I2);
+  EXPECT_EQ(b.as_string(), u"2");
 }
 
 TEST_F(CalcTest, MemberFailuresOnTheDualPathLeaveErrorInformation) {

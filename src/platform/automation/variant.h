@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/automation/unknown.h"
 #include "platform/export.h"
@@ -152,11 +153,12 @@ class TAVRELLE_PLATFORM_API Variant {
   void release_counted();
   void make_empty_array();
   void copy_from(const Variant& o);
-  // Called with this variant released (its text empty), so only a text there is to take is swapped.
+  // Called with this variant released (its text empty), so only a text there is to take is moved
+  // (inline, where a swap of the strings is a call).
   void move_from(Variant& o) noexcept {
     type_ = o.type_;
     r8_ = o.r8_;
-    if (!o.str_.empty()) str_.swap(o.str_);
+    if (!o.str_.empty()) str_ = std::move(o.str_);
     counted_ = o.counted_;
     o.counted_ = nullptr;
     ref_ = o.ref_;

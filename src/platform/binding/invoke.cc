@@ -55,18 +55,29 @@ HResult bad_param_count(const FuncDesc& f, std::size_t given, ExceptionInfo* exc
   return DISP_E_EXCEPTION;
 }
 
-}  // namespace
-
-HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self, DispId id,
-                         std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
-                         std::uint32_t* arg_err) {
-  const FuncDesc* f = select_member(desc, id, flags);
+// Calls `f`, a member of `desc` (null when the call means no member).
+HResult call_member(const InterfaceDesc& desc, const FuncDesc* f, std::span<const Thunk> thunks, void* self,
+                    std::span<Variant> args, Variant* result, ExceptionInfo* excep, std::uint32_t* arg_err) {
   if (!f) return DISP_E_MEMBERNOTFOUND;
-  const std::size_t index = static_cast<std::size_t>(f - desc.members.data());
+  const Thunk thunk = thunks[static_cast<std::size_t>(f - desc.members.data())];
   const std::size_t declared = f->params.size();
   if (args.size() > declared) return bad_param_count(*f, args.size(), excep);
-
   const bool has_result = f->result != VarType::Empty;
+
+  // A member without parameters (a property read) writes its result straight into the caller's
+  // variant when that is empty and no reference: nothing is moved after the call, and a failure
+  // leaves the variant empty, as it was.
+  if (declared == 0 && has_result && result && !result->is_ref() && result->is_empty()) {
+    result->set_type(f->result);
+    const HResult hr = thunk(self, {result, 1});
+    if (failed(hr)) {
+      result->set_type(VarType::Empty);
+      fill_exception(hr, excep);
+      return DISP_E_EXCEPTION;
+    }
+    return S_OK;
+  }
+
   // Each slot is built in place from the value made for it, so a call moves no variant into its
   // slots (a call is on every hot path).
   VariantBuffer buffer(declared + (has_result ? 1 : 0));
@@ -90,7 +101,7 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
       return e.number();
     }
   }
-  if (has_result) buffer.add_made([&] { return Variant::with_type(f->result); });
+  if (has_result) buffer.add_made([] { return Variant(); }).set_type(f->result);
   std::span<Variant> slots = buffer.items();
 
   // Typed by-reference parameters get a converted copy; remember it to tell whether the member wrote.
@@ -100,7 +111,7 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
       if (f->params[i].by_ref && f->params[i].type != VarType::Variant && args[i].is_ref())
         typed_refs.emplace_back(i, slots[i]);
 
-  HResult hr = thunks[index](self, slots);
+  HResult hr = thunk(self, slots);
   // Written back also when the member fails: a few members change a by-reference argument before
   // they refuse the call, and the caller sees that change.
   for (auto& [i, before] : typed_refs)
@@ -114,6 +125,20 @@ HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunk
     else result->set_type(VarType::Empty);
   }
   return S_OK;
+}
+
+}  // namespace
+
+HResult invoke_described(const MemberTable& members, std::span<const Thunk> thunks, void* self, DispId id,
+                         std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                         std::uint32_t* arg_err) {
+  return call_member(members.desc(), members.select(id, flags), thunks, self, args, result, excep, arg_err);
+}
+
+HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self, DispId id,
+                         std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                         std::uint32_t* arg_err) {
+  return call_member(desc, select_member(desc, id, flags), thunks, self, args, result, excep, arg_err);
 }
 
 }  // namespace tavrelle

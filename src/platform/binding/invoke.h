@@ -17,13 +17,19 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/type_info.h"
+#include "platform/binding/member_table.h"
 #include "platform/export.h"
 
 namespace tavrelle {
 
 using Thunk = HResult (*)(void* self, std::span<Variant> slots);
 
-// Invoke on `self` through `desc`, whose members align with `thunks`.
+// Invoke on `self` through the interface of `members`, whose members align with `thunks`.
+TAVRELLE_PLATFORM_API HResult invoke_described(const MemberTable& members, std::span<const Thunk> thunks, void* self,
+                                               DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result,
+                                               ExceptionInfo* excep, std::uint32_t* arg_err);
+// The same through the description alone, which is scanned for the member on each call (the entry
+// point of components built against an earlier runtime).
 TAVRELLE_PLATFORM_API HResult invoke_described(const InterfaceDesc& desc, std::span<const Thunk> thunks, void* self,
                                                DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result,
                                                ExceptionInfo* excep, std::uint32_t* arg_err);
@@ -141,8 +147,9 @@ class DispatchObject : public Interface {
   }
   HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
                  std::uint32_t* arg_err) override {
-    return invoke_described(Derived::interface_desc(), Derived::thunks(), static_cast<Interface*>(this), id, flags,
-                            args, result, excep, arg_err);
+    static const MemberTable members(Derived::interface_desc());
+    return invoke_described(members, Derived::thunks(), static_cast<Interface*>(this), id, flags, args, result, excep,
+                            arg_err);
   }
 
  protected:
