@@ -197,6 +197,7 @@ TEST(RegExp, PatternsReadInTheLanguagesDialect) {
       {u"a\\0", StringView(u"a0a\0", 4), {std::string("a\0@2", 4)}, "\\0 is the NUL character"},
       {u"[\\d-z]+", u"a-1z", {"-1z@1"}, "a dash beside a class escape is a dash"},
       {u"[[a]+", u"x[a", {"[a@1"}, "a bracket in a class is a bracket"},
+      {u"[\\B\\e]+", u"aBe", {"Be@1"}, "in a class too"},
       {u"a{1", u"a{1", {"a{1@0"}, "a brace that makes no quantifier"},
       {u"a{2}b", u"aab", {"aab@0"}, "a brace quantifier"},
       {u"a+?", u"aa", {"a@0"}, "lazy"},

@@ -11,8 +11,10 @@ bool is_ascii_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A'
 bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool is_octal(char16_t c) { return c >= u'0' && c <= u'7'; }
 bool is_class_escape(char16_t c) { return StringView(u"dDwWsS").find(c) != StringView::npos; }
-// The letters that mean something after a backslash outside a class.
+// The letters that mean something after a backslash, outside a class and inside one (where \b is the
+// backspace and \B means nothing).
 bool is_escape_letter(char16_t c) { return StringView(u"bBdDwWsSfnrtvxuc").find(c) != StringView::npos; }
+bool is_class_escape_letter(char16_t c) { return c != u'B' && is_escape_letter(c); }
 
 String code_unit(unsigned code) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
@@ -174,7 +176,7 @@ class Rewriter {
       } else if (is_class_escape(e)) {
         out_ += {u'\\', e};
         after_class_escape_ = true;
-      } else if (is_ascii_letter(e) && !is_escape_letter(e)) {
+      } else if (is_ascii_letter(e) && !is_class_escape_letter(e)) {
         out_ += e;
       } else {
         out_ += {u'\\', e};
