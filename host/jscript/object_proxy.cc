@@ -3,6 +3,7 @@
 // calls of the object itself.
 #include "host/jscript/object_proxy.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -124,10 +125,13 @@ struct DescriptionCache {
     const InterfaceDesc* desc;
     std::string_view name;
   };
+  // Member names are short: FNV-1a over their bytes, inline, costs less than the library's hash.
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(const NameView& k) const {
-      return std::hash<const void*>()(k.desc) ^ std::hash<std::string_view>()(k.name);
+      std::uint64_t h = 0xCBF29CE484222325ull ^ reinterpret_cast<std::uintptr_t>(k.desc);
+      for (const char c : k.name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+      return static_cast<std::size_t>(h);
     }
     std::size_t operator()(const NameKey& k) const { return (*this)(NameView{k.desc, k.name}); }
   };
@@ -145,7 +149,9 @@ struct DescriptionCache {
       return std::hash<const void*>()(k.first) ^ (static_cast<std::size_t>(k.second) * 0x9E3779B97F4A7C15ull);
     }
   };
-  std::unordered_map<NameKey, DispId, NameHash, NameEqual> ids;
+  // By name: the member itself, so that reading a name costs one lookup. A name the description
+  // lacks maps to no member.
+  std::unordered_map<NameKey, Member, NameHash, NameEqual> names;
   std::unordered_map<std::pair<const InterfaceDesc*, DispId>, Member, IdHash> members;
 };
 thread_local DescriptionCache t_descriptions;
@@ -158,15 +164,19 @@ Member describe(const BoundObject& b, DispId id) {
 }
 
 // The member a script name means; id DISPID_UNKNOWN when the object does not know it.
+// A name the description lacks is asked of the object on every use: its answer may be its own.
 Member find_member(const BoundObject& b, std::string_view name) {
-  DispId id = DISPID_UNKNOWN;
   if (b.desc) {
-    auto it = t_descriptions.ids.find(DescriptionCache::NameView{b.desc, name});
-    if (it == t_descriptions.ids.end())
-      it = t_descriptions.ids.emplace(DescriptionCache::NameKey{b.desc, std::string(name)}, b.desc->id_of(utf16(name))).first;
-    id = it->second;
+    auto it = t_descriptions.names.find(DescriptionCache::NameView{b.desc, name});
+    if (it == t_descriptions.names.end()) {
+      const DispId id = b.desc->id_of(utf16(name));
+      it = t_descriptions.names.emplace(DescriptionCache::NameKey{b.desc, std::string(name)},
+                                        id == DISPID_UNKNOWN ? Member{} : describe(b, id)).first;
+    }
+    if (it->second.id != DISPID_UNKNOWN) return it->second;
   }
-  if (id == DISPID_UNKNOWN && failed(b.obj->GetIDsOfNames(utf16(name), &id))) id = DISPID_UNKNOWN;
+  DispId id = DISPID_UNKNOWN;
+  if (failed(b.obj->GetIDsOfNames(utf16(name), &id))) id = DISPID_UNKNOWN;
   return id == DISPID_UNKNOWN ? Member{} : describe(b, id);
 }
 
