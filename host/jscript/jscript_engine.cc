@@ -20,6 +20,7 @@
 #include "host/jscript/object_proxy.h"
 #include "host/jscript/page_writers.h"
 #include "host/jscript/script_binding.h"
+#include "host/jscript/script_names.h"
 #include "host/jscript/value_conversion.h"
 #include "host/jscript/vbarray_enumerator.h"
 #include "host/pages/page_stop.h"
@@ -424,8 +425,19 @@ duk_ret_t run_page(duk_context* ctx, void* udata) {
     duk_put_prop_lstring(ctx, -2, name.data(), name.size());
   }
   duk_set_global_object(ctx);
+  if (call.scope->publish_globals) {
+    duk_push_global_object(ctx);
+    const ComPtr<IDispatch> names = new_script_names(ctx, -1);
+    duk_pop(ctx);
+    call.scope->publish_globals(names.get());
+  }
   tavrelle_push_program(ctx, call.compiled->program);
   duk_call(ctx, 0);
+  return 0;
+}
+
+duk_ret_t close_shared(duk_context* ctx, void*) {
+  close_script_objects(ctx);
   return 0;
 }
 
@@ -477,6 +489,11 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
     if (ascii_equal_case_blind(name, "Server")) run.server = obj;
   run.literals = &page->literals;
   run.program = page->script;
+  run.other_globals = scope.other_globals;
+  if (scope.error_left_call)
+    run.error_left_call = [&scope, &page](HResult number, const String& source, const String& description, int line) {
+      scope.error_left_call(ScriptFailure{number, source, description, page->origin(line)});
+    };
   if (scope.response) {
     try {
       run.write_id = dispid_of(scope.response, u"Write");
@@ -522,6 +539,9 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
 
   std::optional<ScriptFailure> failure;
   const duk_int_t rc = duk_safe_call(ctx, run_page, &call, 0, 1);
+  // The page's other program runs while this one's names are alive.
+  std::optional<ScriptFailure> then_failure;
+  if (rc == DUK_EXEC_SUCCESS && scope.then && state.stop == StopReason::None) then_failure = scope.then();
   const StopReason stop = state.stop;
   // What follows runs no page code: the error is read without calling into the script, and the
   // page's objects are released by the host.
@@ -558,7 +578,12 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
     }
   }
   duk_pop(ctx);
+  if (!failure) failure = std::move(then_failure);
 
+  if (scope.other_globals) {
+    duk_safe_call(ctx, close_shared, nullptr, 0, 1);
+    duk_pop(ctx);
+  }
   duk_safe_call(ctx, restore_global, nullptr, 0, 1);
   duk_pop(ctx);
   release_page_objects(ctx, run);

@@ -41,6 +41,10 @@ struct PageRun {
   const std::vector<String>* literals = nullptr;
   std::string_view program;           // the page's program, whose lines name what an error was about
   std::unordered_set<BoundObject*> bound;  // objects handed to the script; released when the page ends
+  // On a page in two languages, the other program's page-level names (script_names.h).
+  IDispatch* other_globals = nullptr;
+  // Told of an error that leaves a call the other program made into this one, with its page line.
+  std::function<void(HResult number, const String& source, const String& description, int line)> error_left_call;
 };
 
 // State of one heap, its udata: the page being run and the stop request the interrupt check reads.

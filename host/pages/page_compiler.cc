@@ -107,26 +107,66 @@ class Compiler {
     Source main{0, page_.file, page_.virtual_path, text};
     stack_.push_back(page_.file);
     compile(main, true);
+    // The page-level code of its own language's script blocks runs after the rest of the page.
+    for (const ScriptBlock& block : own_blocks_) emit_block(out_, block);
+    if (other_) {
+      other_->files = out_.files;
+      other_->sources = out_.sources;
+      out_.other_program = std::move(other_);
+    }
     return std::move(out_);
   }
 
  private:
   // Starts a new program line unless the current one already comes from this place.
-  void at(std::uint32_t file, int line) {
+  void at(std::uint32_t file, int line) { at(out_, file, line); }
+  static void at(CompiledPage& program, std::uint32_t file, int line) {
     const CompiledPage::Origin want{file, static_cast<std::uint32_t>(line)};
-    if (out_.lines.back().file == want.file && out_.lines.back().line == want.line) return;
-    out_.script += '\n';
-    out_.lines.push_back(want);
+    if (program.lines.back().file == want.file && program.lines.back().line == want.line) return;
+    program.script += '\n';
+    program.lines.push_back(want);
   }
 
   // Copies page code into the program, keeping its line breaks and their origins.
-  void emit_code(const Source& src, std::string_view code, int first_line) {
-    at(src.index, first_line);
+  void emit_code(const Source& src, std::string_view code, int first_line) { emit_code(out_, src.index, code, first_line); }
+  static void emit_code(CompiledPage& program, std::uint32_t file, std::string_view code, int first_line) {
+    at(program, file, first_line);
     int line = first_line;
     for (char c : code) {
-      out_.script += c;
-      if (c == '\n') out_.lines.push_back({src.index, static_cast<std::uint32_t>(++line)});
+      program.script += c;
+      if (c == '\n') program.lines.push_back({file, static_cast<std::uint32_t>(++line)});
     }
+  }
+
+  // The code of a <SCRIPT RUNAT="Server"> block, kept until its program is written.
+  struct ScriptBlock {
+    std::uint32_t file;
+    int line;  // of the code's first line
+    std::string code;
+  };
+  static void emit_block(CompiledPage& program, const ScriptBlock& block) {
+    emit_code(program, block.file, block.code, block.line);
+    program.script += '\n';
+    program.lines.push_back({block.file, static_cast<std::uint32_t>(block.line + count_lines(block.code))});
+  }
+
+  // The program of the blocks in `language`, the page's other language; a page has at most two.
+  CompiledPage& other_program(std::string_view language, const Source& src) {
+    const ScriptLanguage* named = languages_.find(language);
+    if (!named)
+      throw PageSyntaxError("The server script block's language " + std::string(language) +
+                                " is not supported; pages are written in " + languages_.names(),
+                            src.here());
+    if (!other_) {
+      other_ = std::make_shared<CompiledPage>();
+      other_->language = named;
+      other_->lines.push_back({0, 1});
+    } else if (other_->language != named) {
+      throw PageSyntaxError("A server script block in " + std::string(language) + " on a page that already has blocks in " +
+                                std::string(other_->language->name()) + ": a page has at most two languages",
+                            src.here());
+    }
+    return *other_;
   }
 
   void emit_literal(const Source& src, std::string_view text, int first_line) {
@@ -178,10 +218,8 @@ class Compiler {
         }
         src.advance(next);
         const std::string_view language = tag_attribute(attrs, "language");
-        if (!language.empty() && languages_.find(language) != out_.language)
-          throw PageSyntaxError("A server script block in " + std::string(language) + " on a page in " +
-                                    std::string(out_.language->name()) + ": one page has one language",
-                                src.here());
+        CompiledPage* other =
+            !language.empty() && languages_.find(language) != out_.language ? &other_program(language, src) : nullptr;
         std::size_t close = std::string_view::npos;
         for (std::size_t at = text.find("</", tag_end); at != std::string_view::npos; at = text.find("</", at + 2)) {
           if (ascii_equal_case_blind(text.substr(at + 2, 6), "script")) {
@@ -196,9 +234,12 @@ class Compiler {
         src.advance(tag_end + 1);
         const int body_line = src.line;
         const std::string_view body = text.substr(tag_end + 1, close - tag_end - 1);
-        emit_code(src, body, body_line);
-        out_.script += '\n';
-        out_.lines.push_back({src.index, static_cast<std::uint32_t>(body_line + count_lines(body))});
+        ScriptBlock block{src.index, body_line, std::string(body)};
+        if (other) {
+          emit_block(*other, block);
+        } else {
+          own_blocks_.push_back(std::move(block));
+        }
         seen_code_ = true;
         src.advance(after == std::string_view::npos ? text.size() : after + 1);
         text_start = src.pos;
@@ -436,6 +477,8 @@ class Compiler {
   const ScriptLanguages& languages_;
   CompiledPage out_;
   std::vector<fs::path> stack_;  // files being compiled, the page first
+  std::vector<ScriptBlock> own_blocks_;   // the script blocks in the page's language
+  std::shared_ptr<CompiledPage> other_;   // the program of the blocks in the other language
   bool seen_code_ = false;
 };
 

@@ -8,6 +8,9 @@
 //                                      (a number) and TRANSACTION (ignored)
 //   <% statements %>                   code, run in page order
 //   <%= expression %>                  the expression's value written to the response
+//   <SCRIPT RUNAT="Server">...</SCRIPT> code whose page-level statements run after the rest of the
+//                                      page; with LANGUAGE naming the page's other language, a
+//                                      program of its own (`other_program`) that runs before the page
 //   <!-- #include file="x.inc" -->     the file's text, relative to the including file
 //   <!-- #include virtual="/x.inc" --> the same, relative to the site root
 //
@@ -16,6 +19,7 @@
 // and a line through `origin`, for error reports.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +56,10 @@ struct CompiledPage {
   // the directive names none.
   std::int32_t code_page = 0;
   std::int32_t lcid = 0;
+  // The page's <SCRIPT RUNAT="Server"> blocks in another language than its own, in page order: a
+  // program in that language (no page text; the same files), run before this one. Null when the
+  // page has none.
+  std::shared_ptr<const CompiledPage> other_program;
 
   // Where line `script_line` (1-based) of the program came from; the page's first line when unknown.
   SourcePosition origin(int script_line) const;

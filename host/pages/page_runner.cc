@@ -6,6 +6,7 @@
 #include "host/pages/site_paths.h"
 #include "host/pages/request_locale.h"
 #include "host/pages/site_state.h"
+#include "host/pages/two_languages.h"
 #include "platform/text/ascii.h"
 #include "platform/automation/error.h"
 
@@ -201,10 +202,13 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
         fail_request(std::move(f));
         return;
       }
-      if (other->language->name() == "JScript" && running.back()->language->name() == "JScript")
+      auto has_jscript = [](const CompiledPage& p) {
+        return p.language->name() == "JScript" || (p.other_program && p.other_program->language->name() == "JScript");
+      };
+      if (has_jscript(*other) && has_jscript(*running.back()))
         throw AutomationError(E_FAIL, u"", u"A JScript page cannot execute another JScript page on this server");
       running.push_back(other);
-      std::optional<ScriptFailure> failed = other->language->run(other, scope, limits);
+      std::optional<ScriptFailure> failed = run_page_programs(other, scope, limits);
       running.pop_back();
       if (failed) fail_request(std::move(*failed));
     };
@@ -251,13 +255,13 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
                                   utf16(std::to_string(page->lcid)) + u" names no locale", {file, 1}};
     }
   }
-  if (!out.failure && !response.ended) out.failure = page->language->run(page, scope, limits);
+  if (!out.failure && !response.ended) out.failure = run_page_programs(page, scope, limits);
   // Each transfer ends the page before it: a chain of them is bounded like includes are.
   for (int hops = 0; !out.failure && !executed_failure && transfer_to && hops < 16; ++hops) {
     running.assign(1, std::move(transfer_to));
     transfer_to = nullptr;
     response.ended = false;
-    out.failure = running.back()->language->run(running.back(), scope, limits);
+    out.failure = run_page_programs(running.back(), scope, limits);
   }
   if (!out.failure && executed_failure) out.failure = std::move(executed_failure);
   if (session) {

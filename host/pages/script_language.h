@@ -6,6 +6,12 @@
 // and its code blocks go into one program; the page runner hands the compiled page back to the
 // language, which runs it on the calling thread with the page objects of the request.
 //
+// A page may also hold <SCRIPT RUNAT="Server"> blocks in the other language: they make a second
+// program, run by its own language before the page's program, with the same page objects. Each of
+// the two sees the other's page-level names through `PageScope::other_globals` (an IDispatch: a
+// name is a member, a procedure a method), and looks a name it lacks up there before it reports it
+// undefined.
+//
 // A language enforces the limits of `PageLimits` itself (it alone can stop its script), and reports
 // every way a page fails as a `ScriptFailure`: a compile error before anything runs, a run-time error,
 // or a limit reached.
@@ -81,6 +87,21 @@ struct PageScope {
   // Where a language puts, while it runs the page, the function that moves its deadline
   // (Server.ScriptTimeout); it puts back what was there when the page ends. Null: nobody moves it.
   std::function<void(std::chrono::steady_clock::time_point)>* move_deadline = nullptr;
+
+  // A page in two languages; all empty on a page in one.
+  // The page-level names of the other program: what this language looks a name up in that it does
+  // not know itself. Until the other program has started it knows none.
+  IDispatch* other_globals = nullptr;
+  // Called by the language, once the run's page-level names exist and before its code runs, with
+  // an object whose members they are (procedures as methods, variables as properties); it lives
+  // until the run ends.
+  std::function<void(IDispatch* own_globals)> publish_globals;
+  // For the program that runs first: called once its page-level code has run without failing,
+  // while its names are still alive; the run ends with what it returns (the other program's run).
+  std::function<std::optional<ScriptFailure>()> then;
+  // Told by the language of an error that leaves a call the other program made into it, with the
+  // place it was raised: the page's report names that place when the page ends on the error.
+  std::function<void(const ScriptFailure&)> error_left_call;
 };
 
 class ScriptLanguage {

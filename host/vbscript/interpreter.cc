@@ -87,6 +87,72 @@ class Interpreter {
 
   ~Interpreter() { link_->run = nullptr; }
 
+  // --- a page in two languages --------------------------------------------------------------------
+  // The object through which the other program reaches this one's page-level names.
+  IDispatch* page_names();
+  // GetIDsOfNames of that object: a procedure or a variable of the page (its slot + 1); 0 for none.
+  DispId page_name_id(StringView name) {
+    const std::int32_t g = table_->find(name);
+    if (g < 0) return 0;
+    const GlobalEntry& entry = global_entry(g);
+    if (entry.cls || entry.host_object || !global_exists(g)) return 0;
+    return g + 1;
+  }
+  // Invoke of that object: a procedure is a method; a variable is read, indexed or assigned. An
+  // error leaves with VBScript's number and text, and the host hears where it was raised.
+  Variant invoke_page_name(DispId id, std::uint16_t flags, std::span<Variant> args) {
+    try {
+      return page_name_value(id, flags, args);
+    } catch (const AutomationError& e) {
+      if (e.number() == DISP_E_MEMBERNOTFOUND) throw;
+      const AutomationError s = script_error(e);
+      host_.error_left_call(s, line_);
+      throw s;
+    }
+  }
+  Variant page_name_value(DispId id, std::uint16_t flags, std::span<Variant> args) {
+    const std::int32_t g = id - 1;
+    if (g < 0 || static_cast<std::size_t>(g) >= table_->size()) throw AutomationError(DISP_E_MEMBERNOTFOUND);
+    const GlobalEntry& entry = global_entry(g);
+    if (entry.proc) {
+      if (!(flags & kMethod)) throw AutomationError(DISP_E_MEMBERNOTFOUND);
+      return call_procedure(*entry.proc, nullptr, args, true);
+    }
+    Variant& place = global_slot(g).target();
+    if (flags & (kPropertyPut | kPropertyPutRef)) {
+      if (args.size() != 1) raise_error(kWrongArgumentCount);
+      place = args[0].value();
+      return Variant();
+    }
+    if (args.empty()) return place;
+    if (place.is_object()) return invoke_object(place.as_object(), DISPID_VALUE, flags, args);
+    if (!place.is_array()) raise_error(kTypeMismatch);
+    const Variant* element = place.as_array().at(indexes(args));
+    if (!element) raise_error(kSubscriptOutOfRange);
+    return *element;
+  }
+
+  // The member of the other program's names that a name this program has not (yet) given a
+  // meaning stands for; DISPID_UNKNOWN when there is none.
+  DispId other_name(const Expr& e) {
+    if (e.kind != ExprKind::Name) return DISPID_UNKNOWN;
+    const Resolution& r = e.res;
+    bool unknown = false;
+    if (r.scope == Scope::Undefined) {
+      const std::int32_t g = own_table_ ? table_->find(e.name) : r.global;
+      unknown = g < 0 || !global_exists(g);
+    } else if (r.scope == Scope::Late) {
+      const std::int32_t g = r.global >= 0 ? r.global : (own_table_ ? table_->find(e.name) : -1);
+      unknown = !frame_->made[r.slot] && (g < 0 || !global_exists(g));
+    } else if (r.scope == Scope::Global) {
+      unknown = global_entry(r.slot).implicit && !global_exists(r.slot);
+    }
+    if (!unknown) return DISPID_UNKNOWN;
+    DispId id = DISPID_UNKNOWN;
+    if (failed(other_->GetIDsOfNames(e.name, &id))) return DISPID_UNKNOWN;
+    return id;
+  }
+
   std::optional<RunFailure> run() {
     Frame top;
     frame_ = &top;
@@ -94,7 +160,9 @@ class Interpreter {
     std::optional<RunFailure> failure;
     try {
       declare(program_.program.declarations);
+      if (other_) host_.publish_globals(page_names());
       exec_block(program_.program.body);
+      if (other_) host_.after_page_code();
     } catch (const AutomationError& e) {
       const AutomationError s = script_error(e);
       failure = RunFailure{s.number(), s.source(), s.description(), line_};
@@ -771,6 +839,9 @@ class Interpreter {
   }
 
   Variant eval_name(const Expr& e) {
+    if (other_) {
+      if (const DispId id = other_name(e); id != DISPID_UNKNOWN) return invoke_object(other_, id, kPropertyGet | kMethod, {});
+    }
     Resolution found;
     const Resolution& r = resolution_of(e, found, false);
     switch (r.scope) {
@@ -798,6 +869,7 @@ class Interpreter {
   Variant* storage_of(const Expr& e) {
     switch (e.kind) {
       case ExprKind::Name: {
+        if (other_ && other_name(e) != DISPID_UNKNOWN) return nullptr;  // the other program's
         Resolution found;
         const Resolution& r = resolution_of(e, found, true);
         switch (r.scope) {
@@ -864,10 +936,16 @@ class Interpreter {
             if (e.args[i]->kind == ExprKind::Missing) args[i] = missing_argument();
           return call_builtin(*r.builtin, args);
         case Scope::Intrinsic: return intrinsic(r.intrinsic, e);
-        case Scope::Undefined:
         case Scope::Constant: raise_error(kTypeMismatch, error_text(kTypeMismatch) + u": '" + callee.name + u"'");
         default: break;
       }
+      if (other_) {
+        if (const DispId id = other_name(callee); id != DISPID_UNKNOWN) {
+          eval_args(e.args, args);
+          return invoke_object(other_, id, kMethod | kPropertyGet, args);
+        }
+      }
+      if (r.scope == Scope::Undefined) raise_error(kTypeMismatch, error_text(kTypeMismatch) + u": '" + callee.name + u"'");
       if (Variant* place = storage_of(callee)) {
         if (place->is_object()) {
           eval_args(e.args, args);
@@ -925,6 +1003,12 @@ class Interpreter {
         return;
       }
       case ExprKind::Name: {
+        if (other_) {
+          if (const DispId id = other_name(target); id != DISPID_UNKNOWN) {
+            invoke_object(other_, id, kMethod, {});
+            return;
+          }
+        }
         Resolution found;
         const Resolution& r = resolution_of(target, found, false);
         if (r.scope == Scope::Global && global_entry(r.slot).proc) {
@@ -1395,6 +1479,8 @@ class Interpreter {
   std::size_t periods_ = 0;
   std::size_t host_index_ = 0;
   std::size_t depth_ = 0;
+  IDispatch* other_ = host_.other_globals();  // the other program's names, on a page in two languages
+  ComPtr<IDispatch> page_names_;               // this program's, for the other
   int ticks_ = kTickInterval;
   int line_ = 0;
 };
@@ -1422,6 +1508,50 @@ class ProcedureRef final : public ScriptObject {
 };
 
 }  // namespace
+
+namespace {
+
+// A program's page-level names, for the other program of a page in two languages.
+class PageNames final : public ScriptObject {
+ public:
+  explicit PageNames(std::shared_ptr<RunLink> link) : link_(std::move(link)) {}
+  HResult GetTypeInfo(std::uint32_t, const InterfaceDesc** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HResult GetIDsOfNames(StringView name, DispId* out) override {
+    *out = link_->run ? link_->run->page_name_id(name) : 0;
+    if (*out > 0) return S_OK;
+    *out = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
+                 std::uint32_t*) override {
+    if (!link_->run) return DISP_E_MEMBERNOTFOUND;
+    try {
+      const HResult hr = invoke_body(excep, [&] {
+        Variant out = link_->run->invoke_page_name(id, flags, args);
+        if (result) *result = std::move(out);
+      });
+      if (hr == DISP_E_EXCEPTION && excep && excep->scode == DISP_E_MEMBERNOTFOUND) return DISP_E_MEMBERNOTFOUND;
+      return hr;
+    } catch (const ScriptStopped& stop) {
+      // A limit reached in a procedure the other program called ends that call as an error.
+      if (excep) *excep = {stop.number, stop.source, stop.description};
+      return DISP_E_EXCEPTION;
+    }
+  }
+
+ private:
+  std::shared_ptr<RunLink> link_;
+};
+
+}  // namespace
+
+IDispatch* Interpreter::page_names() {
+  if (!page_names_) page_names_ = ComPtr<IDispatch>::adopt(new PageNames(link_));
+  return page_names_.get();
+}
 
 Variant Interpreter::get_ref(const String& name) {
   const std::int32_t slot = table_->find(name);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "host/vbscript/library/builtins.h"
+#include "platform/automation/error.h"
 #include "host/vbscript/compiler.h"
 
 namespace tavrelle::vbscript {
@@ -35,6 +36,17 @@ class ScriptHost : public LibraryHost {
   // Throws ScriptStopped when the run must end (time up, response too large), or ScriptStopped with
   // the number S_OK when the response has ended (Response.End): the run then ends without a failure.
   virtual void check_limits() = 0;
+
+  // A page in two languages. The other program's page-level names, where a name this program does
+  // not know is looked up before it is reported undefined; null on a page in one language.
+  virtual IDispatch* other_globals() { return nullptr; }
+  // This program's own page-level names for the other program (procedures as methods, variables as
+  // properties), given once the run starts, when other_globals() is not null; valid until it ends.
+  virtual void publish_globals(IDispatch* names) {}
+  // Called once the page-level code has run to its end, while the run is alive.
+  virtual void after_page_code() {}
+  // An error leaves a call the other program made into this one; `line` is where it was raised.
+  virtual void error_left_call(const AutomationError& error, int line) {}
 };
 
 struct RunLimits {

@@ -127,6 +127,20 @@ class PageHost final : public ScriptHost {
     return obj.is_object() ? obj.object_ref() : ComPtr<IDispatch>();
   }
 
+  IDispatch* other_globals() override { return scope_.other_globals; }
+  void publish_globals(IDispatch* names) override {
+    if (scope_.publish_globals) scope_.publish_globals(names);
+  }
+  void after_page_code() override {
+    if (scope_.then) other_failure_ = scope_.then();
+  }
+  void error_left_call(const AutomationError& error, int line) override {
+    if (scope_.error_left_call)
+      scope_.error_left_call({error.number(), error.source(), error.description(), page_.origin(line)});
+  }
+  // What ended the other program of the page, run by after_page_code().
+  std::optional<pages::ScriptFailure>& other_failure() { return other_failure_; }
+
   const Locale& locale() override { return server_locale(); }
   void set_locale(const Locale& locale) override {
     pinned_.reset();
@@ -146,6 +160,7 @@ class PageHost final : public ScriptHost {
   DispId write_id_ = DISPID_UNKNOWN;
   Locale pinned_locale_;
   std::unique_ptr<ScopedLocale> pinned_;
+  std::optional<pages::ScriptFailure> other_failure_;
 };
 
 class VBScriptLanguage final : public pages::ScriptLanguage {
@@ -189,15 +204,17 @@ class VBScriptLanguage final : public pages::ScriptLanguage {
       return failure;
     }
     std::optional<RunFailure> failure;
+    std::optional<pages::ScriptFailure> other_failure;
     try {
       PageHost host(*page, scope, limits);
       RunLimits run_limits;
       run_limits.max_memory_bytes = limits.max_page_memory_bytes;
       failure = run_program(*compiled.program, host, run_limits);
+      other_failure = std::move(host.other_failure());
     } catch (const AutomationError& e) {
       return pages::ScriptFailure{e.number(), e.source(), e.description(), page->origin(0)};
     }
-    if (!failure) return std::nullopt;
+    if (!failure) return other_failure;
     return pages::ScriptFailure{failure->number, failure->source, failure->description, page->origin(failure->line)};
   }
 };

@@ -40,6 +40,8 @@ struct PageCase {
 void expect_pages(const std::vector<PageCase>& cases, const std::vector<std::string>& options = {}) {
   TestSite site;
   site.write("inc/lib.inc", "<%\nFunction Shout(s)\n  Shout = UCase(s) & \"!\"\nEnd Function\n%>");
+  site.write("inc/url.inc", "<script language=\"JScript\" runat=\"server\">\n"
+                            "function quoteUrl(s) { return encodeURIComponent(s); }\n</script>");
   for (const PageCase& c : cases) {
     std::vector<std::string> args = options;
     args.push_back(site.write("p.asp", c.page).string());
@@ -118,8 +120,17 @@ TEST(VbscriptPages, FailuresReportNumberDescriptionPageAndLine) {
        "", "tavrelle: error 0x800A01F4 from VBScript runtime error: Variable is undefined: 'b' (/p.asp, line 4)\n"},
       {"a component error", "<% Set nd = Server.CreateObject(\"Tavrelle.NelvoDate\")\nnd.GetDayNameFromNumber 9 %>",
        "", "tavrelle: error 0x80040003 from GetDayNameFromNumber: index must be between [1-7] (/p.asp, line 2)\n"},
-      {"a second language in one page", "<%@ LANGUAGE=\"VBScript\" %><SCRIPT LANGUAGE=\"JScript\" RUNAT=\"Server\">var a;</SCRIPT>",
-       "", "one page has one language"},
+      {"an error in a JScript function a VBScript page called, at the line it was raised",
+       "<script language=\"JScript\" runat=\"server\">\nfunction fail(x) {\n  return x.nothing.deeper;\n}\n</script>"
+       "<%\nResponse.Write \"before|\"\nfail 1\n%>",
+       "before|", "tavrelle: error 0x800A138F from JScript runtime error: 'x.nothing' is null or not an object (/p.asp, line 3)\n"},
+      {"an error raised in a VBScript procedure a JScript page called, at its line",
+       "<%@ LANGUAGE=\"JScript\" %><script language=\"VBScript\" runat=\"server\">\nFunction Boom()\n"
+       "  Err.Raise 5001, \"mine\", \"vb failed\"\nEnd Function\n</script><%\nBoom();\n%>",
+       "", "tavrelle: error 0x800A1389 from mine: vb failed (/p.asp, line 3)\n"},
+      {"a script block in a language the server lacks",
+       "<%@ LANGUAGE=\"VBScript\" %><SCRIPT LANGUAGE=\"PerlScript\" RUNAT=\"Server\">$a = 1;</SCRIPT>", "",
+       "language PerlScript is not supported; pages are written in VBScript, JScript"},
   };
   for (const auto& c : cases) {
     const Rendered r = render({site.write("p.asp", c.page).string()});
@@ -131,6 +142,153 @@ TEST(VbscriptPages, FailuresReportNumberDescriptionPageAndLine) {
 
 // The 500 page shows an error as the classic host does: source and number in hex, description, page
 // and line, and for a compile error the code of that line with a mark under the place.
+// A page in two languages: the <SCRIPT RUNAT="Server"> blocks in the other language run first, the
+// page after them, the page language's own blocks last; each program calls the other's procedures
+// by name, with the values crossing as variants.
+TEST(VbscriptPages, TwoLanguagesRunInTheirOrderOnOneResponse) {
+  expect_pages({
+      {"the other language's blocks first, the page's own blocks last",
+       "One <%= \"Two\" %> Three\n<script runat=server language=vbscript>\nResponse.Write \"Four \"\n</script>\n"
+       "Five <%= \"Six\" %> Seven\n<script runat=server language=jscript>\nResponse.Write(\"Eight \");\n</script>\n"
+       "Nine <%= \"Ten\" %>",
+       "Eight One Two Three\n\nFive Six Seven\n\nNine TenFour "},
+      {"a JScript page's own blocks last too, the VBScript ones first",
+       "<%@ LANGUAGE=\"JScript\" %>a<script language=\"JScript\" runat=\"server\">Response.Write(\"c\");</script>"
+       "<script language=\"VBScript\" runat=\"server\">Response.Write \"0\"</script>b",
+       "0abc"},
+      {"an include file in the other language",
+       "<!-- #include file=\"inc/url.inc\" --><%= quoteUrl(\"a b&c\") %>", "a%20b%26c"},
+  });
+}
+
+TEST(VbscriptPages, VBScriptCallsJScriptWithValuesOfEachType) {
+  expect_pages({
+      {"numbers, texts, Booleans, Null and dates keep their types",
+       R"P(<script language="JScript" runat="server">
+function add(a, b) { return a + b; }
+function echo(v) { return v; }
+function when() { return new Date(2002, 0, 5, 10, 30, 0); }
+</script><%
+Response.Write add(2, 3) & " " & TypeName(add(2, 3)) & " " & TypeName(add(1.5, 1)) & " " & add("a", "b") & "|"
+Response.Write TypeName(echo(True)) & " " & TypeName(echo(Null)) & " " & IsEmpty(echo(Empty)) & "|"
+Response.Write TypeName(when()) & " " & Year(when()) & " " & Hour(when()) & "|"
+%>)P",
+       "5 Long Double ab|Boolean Null True|Date 2002 10|"},
+      {"a VBScript array reaches JScript as a VBArray value",
+       R"P(<script language="JScript" runat="server">
+function sorted(arr) { var a = new VBArray(arr).toArray(); a.sort(); return a.join(","); }
+function upper(arr) { return new VBArray(arr).ubound(1); }
+</script><%= sorted(Array("c", "a", "b")) & " " & upper(Array(1, 2, 3)) %>)P",
+       "a,b,c 2"},
+      {"a JScript object and array are objects whose members VBScript reaches late-bound",
+       R"P(<script language="JScript" runat="server">
+function make() { return { name: "box", size: 3, twice: function (v) { return v * 2; }, inner: { deep: "yes" } }; }
+function list() { return [10, 20, 30]; }
+</script><% Set o = make() : Set l = list() %><%= o.name & o.Size & o.twice(21) & o.inner.deep & " " & IsObject(l) & l.length & " " & l.join("-") %>)P",
+       "box342yes True3 10-20-30"},
+      {"a JScript function given back is called through its default member",
+       R"P(<script language="JScript" runat="server">
+function adder(n) { return function (v) { return v + n; }; }
+</script><% Set plus2 = adder(2) %><%= plus2(40) %>)P",
+       "42"},
+      {"JScript's page-level variables are read by name; a call without parentheses runs a function",
+       R"P(<script language="JScript" runat="server">
+var count = 7, label = "items";
+function bump() { count++; }
+</script><% bump
+Call bump() %><%= count & " " & label %>)P",
+       "9 items"},
+      {"a name is found in either letter case, and a name neither program has is still undefined",
+       R"P(<script language="JScript" runat="server">function shout(s) { return s.toUpperCase(); }</script><%
+On Error Resume Next
+x = NoSuchProcedure(1)
+Response.Write SHOUT("a") & " " & Err.Number & "|"
+%>)P",
+       "A 13|"},
+      {"the page objects are the same in both",
+       R"P(<script language="JScript" runat="server">
+function remember(v) { Session("seen") = v; Response.Write("[" + Request.QueryString("q") + "]"); }
+</script><% remember "yes" %><%= Session("seen") %>)P",
+       "[]yes"},
+  });
+}
+
+TEST(VbscriptPages, JScriptCallsVBScriptWithValuesOfEachType) {
+  expect_pages({
+      {"functions, subs, arrays and variables",
+       R"P(<%@ LANGUAGE="JScript" %><script language="VBScript" runat="server">
+Function Twice(x)
+  Twice = x * 2
+End Function
+Sub Hello(name)
+  Response.Write "hello " & name & "|"
+End Sub
+Function Parts()
+  Parts = Array(1, "two", 3)
+End Function
+Dim total
+total = 40
+</script><%
+Response.Write(Twice(21) + "|");
+Hello("js");
+Response.Write(new VBArray(Parts()).toArray().join("/") + "|");
+Response.Write((total + 2) + " " + typeof total + " " + typeof Twice + " " + typeof nowhere + "|");
+%>)P",
+       "42|hello js|1/two/3|42 number function undefined|"},
+      {"each calls the other back",
+       R"P(<%@ LANGUAGE="JScript" %><script language="VBScript" runat="server">
+Function Around(v)
+  Around = "(" & Square(v) & ")"
+End Function
+</script><script language="JScript" runat="server">function Square(v) { return v * v; }</script><%= Around(7) %>)P",
+       "(49)"},
+      {"a VBScript object reaches JScript as an automation object",
+       R"P(<%@ LANGUAGE="JScript" %><script language="VBScript" runat="server">
+Class Counter
+  Public Count
+  Public Sub Add(n)
+    Count = Count + n
+  End Sub
+End Class
+Function NewCounter()
+  Set NewCounter = New Counter
+End Function
+</script><% var c = NewCounter(); c.Add(3); c.Add(4); %><%= c.Count %>)P",
+       "7"},
+  });
+}
+
+TEST(VbscriptPages, ErrorsCrossBetweenTheLanguages) {
+  expect_pages({
+      {"a JScript error reaches VBScript's Err with its number and text",
+       R"P(<script language="JScript" runat="server">
+function fail() { throw new Error(1234, "bad thing"); }
+function undefinedName() { return nowhereAtAll + 1; }
+</script><%
+On Error Resume Next
+fail
+Response.Write Err.Number & " " & Err.Description & "|"
+Err.Clear
+x = undefinedName()
+Response.Write Hex(Err.Number) & " " & Err.Description & "|"
+%>)P",
+       "1234 bad thing|1391 'nowhereAtAll' is undefined|"},
+      {"a VBScript error reaches a JScript catch with its number and text",
+       R"P(<%@ LANGUAGE="JScript" %><script language="VBScript" runat="server">
+Function Boom()
+  Err.Raise 5001, "mine", "vb failed"
+End Function
+Function Divide(a, b)
+  Divide = a / b
+End Function
+</script><%
+try { Boom(); } catch (e) { Response.Write((e.number & 0xFFFF) + " " + e.description + "|"); }
+try { Divide(1, 0); } catch (e) { Response.Write((e.number >>> 0).toString(16) + " " + e.description + "|"); }
+%>)P",
+       "5001 vb failed|800a000b Division by zero|"},
+  });
+}
+
 TEST(VbscriptPages, ErrorPagesShowNumberLineAndCode) {
   TestSite site;
   const struct {

@@ -209,6 +209,30 @@ class ServerTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
+// Pages in two languages, served one after the other on the workers' kept engines: each request
+// runs both programs afresh, and a page in one language served between them is untouched.
+TEST_F(ServerTest, PagesInTwoLanguagesAreServedAgainAndAgain) {
+  site.write("vb_calls_js.asp",
+             "<script language=\"JScript\" runat=\"server\">\nvar calls = 0;\n"
+             "function greet(n) { calls++; return 'hi ' + n + ' ' + calls; }\n</script>"
+             "<%= greet(Request.QueryString(\"n\")) %>");
+  site.write("js_calls_vb.asp",
+             "<%@ LANGUAGE=\"JScript\" %><script language=\"VBScript\" runat=\"server\">\n"
+             "Function Total(n)\n  For i = 1 To n : Total = Total + i : Next\nEnd Function\n</script>"
+             "<%= Total(3) %>|<%= typeof greet %>");
+  RawClient c(port);
+  for (int i = 0; i < 3; ++i) {
+    c.send(get("/vb_calls_js.asp?n=" + std::to_string(i)));
+    const Reply vb = c.read();
+    EXPECT_EQ(vb.status, 200);
+    EXPECT_EQ(vb.body, "hi " + std::to_string(i) + " 1");
+    c.send(get("/js_calls_vb.asp"));
+    EXPECT_EQ(c.read().body, "6|undefined");
+    c.send(get("/hello.asp?name=x"));
+    EXPECT_EQ(c.read().body, "Hello x, GET");
+  }
+}
+
 TEST_F(ServerTest, PagesAndFilesAreServedAsUtf8WithTheirCharsetOnOneKeptConnection) {
   RawClient c(port);
   c.send(get("/hello.asp?name=%C3%89lodie"));
