@@ -1,7 +1,6 @@
 #include "host/jscript/script_names.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "host/jscript/value_conversion.h"
 #include "host/jscript/vbarray_enumerator.h"
 #include "platform/automation/late_bound.h"
+#include "platform/automation/plain_dispatch.h"
 #include "platform/text/ascii.h"
 
 namespace tavrelle::jscript {
@@ -112,7 +112,7 @@ HResult script_call(duk_context* ctx, ExceptionInfo* excep, F&& body) {
   return DISP_E_EXCEPTION;
 }
 
-class SharedObject final : public IDispatch {
+class SharedObject final : public PlainDispatch {
  public:
   // Takes the object at `idx`; `own_only`: its names are its own properties (a global object,
   // whose prototype holds the built-ins).
@@ -135,31 +135,6 @@ class SharedObject final : public IDispatch {
     if (ctx_) std::erase(t_open, this);
   }
   void close() { ctx_ = nullptr; }
-
-  HResult QueryInterface(const Guid& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      AddRef();
-      *out = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    const std::uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HResult GetTypeInfoCount(std::uint32_t* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HResult GetTypeInfo(std::uint32_t, const InterfaceDesc** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
 
   // A property of that name; failing that, one whose name differs only in letter case, as the
   // other language may not write it as the script does.
@@ -261,7 +236,6 @@ class SharedObject final : public IDispatch {
     return to_shared_variant(ctx, -1);
   }
 
-  std::atomic<std::uint32_t> refs_{1};
   duk_context* ctx_;
   std::string key_;  // of the object in the stash's shared objects
   bool own_only_;

@@ -1,40 +1,15 @@
 #include "host/objects/unavailable_object.h"
 
-#include <atomic>
+#include "platform/automation/plain_dispatch.h"
 
 namespace tavrelle::host {
 namespace {
 
-class UnavailableObject final : public IDispatch {
+class UnavailableObject final : public PlainDispatch {
  public:
   UnavailableObject(HResult number, String source, String description)
       : number_(number), source_(std::move(source)), description_(std::move(description)) {}
 
-  HResult QueryInterface(const Guid& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      AddRef();
-      *out = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    const std::uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
-  HResult GetTypeInfoCount(std::uint32_t* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HResult GetTypeInfo(std::uint32_t, const InterfaceDesc** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
   HResult GetIDsOfNames(StringView, DispId* out) override {
     *out = 1;
     return S_OK;
@@ -47,7 +22,6 @@ class UnavailableObject final : public IDispatch {
   }
 
  private:
-  std::atomic<std::uint32_t> refs_{1};
   HResult number_;
   String source_;
   String description_;

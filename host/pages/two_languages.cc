@@ -1,6 +1,6 @@
 #include "host/pages/two_languages.h"
 
-#include <atomic>
+#include "platform/automation/plain_dispatch.h"
 
 namespace tavrelle::pages {
 
@@ -8,34 +8,10 @@ namespace {
 
 // The page-level names of a program, as the other program sees them: the program's own object once
 // it has published it, none before it starts or after it ends.
-class ProgramNames final : public IDispatch {
+class ProgramNames final : public PlainDispatch {
  public:
   void set(IDispatch* names) { names_ = ComPtr<IDispatch>(names); }
 
-  HResult QueryInterface(const Guid& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      AddRef();
-      *out = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  std::uint32_t AddRef() override { return ++refs_; }
-  std::uint32_t Release() override {
-    const std::uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HResult GetTypeInfoCount(std::uint32_t* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HResult GetTypeInfo(std::uint32_t, const InterfaceDesc** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
   HResult GetIDsOfNames(StringView name, DispId* out) override {
     if (names_) return names_->GetIDsOfNames(name, out);
     *out = DISPID_UNKNOWN;
@@ -49,7 +25,6 @@ class ProgramNames final : public IDispatch {
   }
 
  private:
-  std::atomic<std::uint32_t> refs_{1};
   ComPtr<IDispatch> names_;
 };
 
