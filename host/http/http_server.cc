@@ -440,7 +440,10 @@ bool Connection::on_head() {
     refuse(reader_.refusal());
     return false;
   }
-  page_ = {server_.settings.root, std::move(file), std::move(virtual_path)};
+  // The root stays from the connection's first page: a path's copy costs more than its bytes.
+  if (page_.site_root.empty()) page_.site_root = server_.settings.root;
+  page_.file = std::move(file);
+  page_.virtual_path = std::move(virtual_path);
   if (body_unread_ && reader_.expects_continue() && in_.size() == 0) {
     // While it goes out, a timeout closes the connection rather than write a second answer over it.
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -549,7 +552,7 @@ void Connection::run_page() {
   try {
     std::shared_ptr<const pages::CompiledPage> page;
     try {
-      page = server_.pages.get({page_.root, page_.file, page_.virtual_path});
+      page = server_.pages.get(page_);
     } catch (const pages::PageSyntaxError& e) {
       failed(pages::ScriptFailure{E_FAIL, u"Page compiler", utf16(e.what()), e.where()});
     } catch (const std::system_error&) {

@@ -63,7 +63,7 @@ host::PageRequest map_page_request(const HttpRequest& request, const PageTarget&
   set(u"REMOTE_PORT", std::to_string(request.peer.port));
   set(u"LOCAL_ADDR", request.local.address);
   set(u"HTTPS", origin.https ? "on" : "off");
-  v.emplace_back(u"APPL_PHYSICAL_PATH", utf16(page.root.native()) + u'/');
+  v.emplace_back(u"APPL_PHYSICAL_PATH", utf16(page.site_root.native()) + u'/');
   if (const auto type = request.field("Content-Type")) set(u"CONTENT_TYPE", *type);
   set(u"CONTENT_LENGTH", std::to_string(request.body.size()));
 

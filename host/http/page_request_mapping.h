@@ -1,20 +1,16 @@
 #pragma once
 // What a page sees of its request: the query string's and the posted form's fields, and the server
 // variables, made from the request as the server read it. A pure function: no socket, no clock.
-#include <filesystem>
-#include <string>
-
 #include "host/http/client_origin.h"
 #include "host/http/http_request.h"
 #include "host/objects/in_memory_page.h"
+#include "host/pages/page_compiler.h"
 
 namespace tavrelle::http {
 
-struct PageTarget {
-  std::filesystem::path root;  // the site root, canonical
-  std::filesystem::path file;  // the page's file, canonical
-  std::string virtual_path;    // its path under the root, "/dir/page.asp"
-};
+// The page a request names: the site root and the page's file (both canonical) and its path under
+// the root ("/dir/page.asp").
+using PageTarget = pages::PageLocation;
 
 // The server variables: REQUEST_METHOD, SCRIPT_NAME, PATH_INFO and URL (the virtual path),
 // PATH_TRANSLATED, QUERY_STRING (as sent), SERVER_NAME (the Host field without its port, else the

@@ -1,5 +1,7 @@
 #include "host/http/request_reader.h"
 
+#include <algorithm>
+
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
@@ -110,6 +112,17 @@ RequestReader::Step RequestReader::refuse(int status, const char* message) {
 // and is lenient on a few line ends; those are refused here, before it sees them.
 bool RequestReader::head_bytes_are_clean(std::string_view bytes) {
   for (; scanned_ < bytes.size(); ++scanned_) {
+    if (!after_cr_ && line_ > 0 && line_size_ > 0) {
+      // Inside a field line only a CR, an LF or a NUL needs a look, and the limit: the run up to the
+      // next such byte is counted at once.
+      const std::size_t end = std::min(bytes.size(), scanned_ + (max_header_bytes_ - head_size_));
+      std::size_t at = scanned_;
+      while (at < end && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != '\0') ++at;
+      head_size_ += at - scanned_;
+      line_size_ += at - scanned_;
+      scanned_ = at;
+      if (scanned_ == bytes.size()) break;
+    }
     // Beast holds each of its steps (the request line, the fields) to the limit on its own; the
     // head as a whole is held to it here, however it was split into reads.
     if (++head_size_ > max_header_bytes_) return refuse(431, kHeadTooLarge), false;

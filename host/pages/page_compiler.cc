@@ -490,14 +490,29 @@ SourcePosition CompiledPage::origin(int script_line) const {
   return {files[o.file], static_cast<int>(o.line)};
 }
 
-FileStamp stamp_of(const fs::path& path) {
-  FileStamp s{path};
+namespace {
+
+// What a stat says of the file at `path`, into the stamp's other fields; size -1 when it cannot be read.
+void read_stamp(const fs::path& path, FileStamp& s) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return s;
+  if (::stat(path.c_str(), &st) != 0) return;
   s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   s.size = static_cast<std::int64_t>(st.st_size);
   s.inode = static_cast<std::uint64_t>(st.st_ino);
+}
+
+}  // namespace
+
+FileStamp stamp_of(const fs::path& path) {
+  FileStamp s{path};
+  read_stamp(path, s);
   return s;
+}
+
+bool still_stamped(const FileStamp& stamp) {
+  FileStamp now;
+  read_stamp(stamp.path, now);
+  return now.modified_ns == stamp.modified_ns && now.size == stamp.size && now.inode == stamp.inode;
 }
 
 CompiledPage compile_page_text(const PageLocation& page, std::string_view text, const ScriptLanguages& languages) {

@@ -291,7 +291,7 @@ std::shared_ptr<const CompiledPage> PageCache::get(const PageLocation& page) {
   if (known) {
     bool fresh = true;
     for (const FileStamp& s : known->sources)
-      if (!(stamp_of(s.path) == s)) {
+      if (!still_stamped(s)) {
         fresh = false;
         break;
       }
