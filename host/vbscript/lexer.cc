@@ -51,7 +51,10 @@ class Lexer {
       if (c == 0x0001) {
         std::size_t j = ++i_;
         int index = 0;
-        while (j < s_.size() && is_digit(s_[j])) index = index * 10 + (s_[j++] - u'0');
+        while (j < s_.size() && is_digit(s_[j])) {
+          if (index > 99999999) fail(kInvalidCharacter);  // no page has that many pieces of text
+          index = index * 10 + (s_[j++] - u'0');
+        }
         i_ = j;
         push(Tok::EndOfStatement, true).line_end = true;
         push(Tok::WriteLiteral, true).value = Variant::i4(index);

@@ -252,6 +252,7 @@ TEST(VbscriptLanguage, CompileErrorsCarryTheirLineBeforeAnythingRuns) {
       {"Response.Write Me", kInvalidUseOfMe, 1},
       {"Class C\nSub Class_Initialize(a)\nEnd Sub\nEnd Class", kInitializeTerminateArguments, 2},
       {"Sub S\nx = 1\nEnd Function", kExpectedSub, 3},
+      {"x = 1\n\x01" "123456789012\n", kInvalidCharacter, 2},  // a page-text marker no page can have
   };
   for (const auto& c : cases) {
     const testing::ScriptResult r = run_script(std::string(c.source));
