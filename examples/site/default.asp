@@ -10,7 +10,7 @@ var arrival = null, departure = null, problem = "";
 if (posted) {
   arrival = readDate(Request.Form("arrival"));
   departure = readDate(Request.Form("departure"));
-  if (String(Request.Form("arrival")) == "" || String(Request.Form("departure")) == "") problem = text("missing");
+  if (field(Request.Form("arrival")) == "" || field(Request.Form("departure")) == "") problem = text("missing");
   else if (!arrival) problem = Request.Form("arrival") + text("notADate");
   else if (!departure) problem = Request.Form("departure") + text("notADate");
   else if (departure <= arrival) problem = text("order");
@@ -30,12 +30,12 @@ var booking = <%= scriptValue({dayFirst: lang == "FR", calendarPage: calendarPag
 <% if (posted && problem == "") { %>
 <h2><%= html(text("received")) %></h2>
 <ul id="booking">
-  <li><%= html(text("guest")) %>: <b><%= html(String(Request.Form("guest")) || text("noName")) %></b></li>
+  <li><%= html(text("guest")) %>: <b><%= html(field(Request.Form("guest")) || text("noName")) %></b></li>
   <li><%= html(text("arrival")) %>: <b id="arrival-text"><%= html(longDate(arrival)) %></b>
       (<%= lang == "FR" ? "semaine" : "week" %> <%= nd.GetWeekNumber(arrival) %>)</li>
   <li><%= html(text("departure")) %>: <b id="departure-text"><%= html(longDate(departure)) %></b></li>
   <li><b id="nights"><%= Math.round((departure - arrival) / 86400000) %></b> <%= html(text("nights")) %>,
-      <%= html(text("guests")).toLowerCase() %>: <%= html(Request.Form("guests")) %></li>
+      <%= html(text("guests")).toLowerCase() %>: <%= html(field(Request.Form("guests"))) %></li>
 </ul>
 <p><%= html(text("sqlNote")) %><br>
 <code id="sql">SELECT RoomNo FROM Bookings WHERE <%= html(nd.GetSQLComp("StayDate", ">=<", arrival, departure)) %></code></p>
@@ -45,11 +45,11 @@ var booking = <%= scriptValue({dayFirst: lang == "FR", calendarPage: calendarPag
 <form class="booking" method="post" action="default.asp" onsubmit="return checkBooking(this)">
   <input type="hidden" name="lang" value="<%= lang %>">
   <label for="guest"><%= html(text("guest")) %></label>
-  <input type="text" id="guest" name="guest" value="<%= html(Request.Form("guest")) %>">
+  <input type="text" id="guest" name="guest" value="<%= html(field(Request.Form("guest"))) %>">
 <% var fields = ["arrival", "departure"];
    for (var i = 0; i < fields.length; i++) { var f = fields[i]; %>
   <label for="<%= f %>"><%= html(text(f)) %></label>
-  <input type="text" id="<%= f %>" name="<%= f %>" value="<%= html(Request.Form(f)) %>" onchange="normalise(this)">
+  <input type="text" id="<%= f %>" name="<%= f %>" value="<%= html(field(Request.Form(f))) %>" onchange="normalise(this)">
   <button type="button" class="pick" id="pick-<%= f %>" title="<%= html(text("pick")) %>" onclick="openCalendar('<%= f %>')"><img src="img/calendar.svg" alt="<%= html(text("pick")) %>" width="18" height="18"></button>
   <span class="hint"><%= html(text("dateHint")) %></span>
 <% } %>

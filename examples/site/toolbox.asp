@@ -5,7 +5,7 @@
 // form below goes through the same calls; the server locale, clock and zone are the server's own.
 var nd = Server.CreateObject("Tavrelle.NelvoDate");
 var now = new Date();
-var typed = String(Request("date"));
+var typed = field(Request("date"));
 var sample = typed != "" ? typed : now;
 
 var rows = [];

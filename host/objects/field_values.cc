@@ -1,6 +1,7 @@
 // The values of a request field given several times (Request.Form("name") when the form holds the
 // name more than once): Item (0, the default member) reads value i for i from 1 to Count and, without
-// an index, the values joined by ", " as a single field reads; Count (1); For Each walks the values.
+// an index, the values joined by ", " as a single field reads, or Empty for a name the request does
+// not hold (Count 0); Count; For Each walks the values.
 //
 // Errors: an index outside 1 to Count 0x800A0009 "Subscript out of range".
 #include "host/objects/internal/host_interfaces.h"
@@ -22,7 +23,7 @@ class FieldValues final : public HostObject<FieldValues, IFieldValues> {
   HResult get_Item(const Variant& index, Variant* result) override {
     return catch_at_boundary([&] {
       if (index.is_empty()) {
-        *result = Variant::string(joined());
+        *result = values_.empty() ? Variant() : Variant::string(joined());
         return;
       }
       const std::int32_t i = to_int32(index);

@@ -1,7 +1,7 @@
 // The request object. Field names match without regard to case (ASCII letters); a name given several
 // times yields its values joined by ", ". The default member looks in the query string, the posted
 // form, the cookies, the client certificate (always empty: the server speaks plain HTTP) and the
-// server variables, in that order; an absent field is the empty text.
+// server variables, in that order; a field none of them holds is Empty.
 //
 // The body is read either as the form or by BinaryRead, never both: BinaryRead after the form was
 // read, or the form after BinaryRead, fails (0x80004005). BinaryRead(count) gives the next `count`
@@ -9,7 +9,7 @@
 //
 // Form and QueryString with a name give the list of that field's values (Count, 0 for an absent
 // name; Item(i); For Each; and the values joined by ", " as its default, which is what reading it as
-// text gives). ServerVariables with a name gives its text, or for a name given several times the list. Without a
+// text gives, or Empty for an absent name). ServerVariables with a name gives its text, or for a name given several times the list. Without a
 // name they give a collection of their own over the distinct names, in the order each first came:
 // Item by name or by 1-based position (without either, the text as the request carried it: the query
 // string, the form's body; the server variables joined as "name=value&..."), Count, Key by position,
@@ -231,7 +231,7 @@ class Request final : public HostObject<Request, IRequest> {
       }
       if (!value) value = find_field(request_->server_variables, n);
       if (!value) value = derived_variable(request_->server_variables, n);
-      *result = Variant::string(value.value_or(String()));
+      *result = value ? Variant::string(std::move(*value)) : Variant();
     });
   }
   HResult get_Form(const Variant& name, Variant* result) override {

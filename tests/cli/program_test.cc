@@ -176,7 +176,12 @@ TEST_F(ProgramTest, PropertiesAndRequestValuesReachTheObject) {
   EXPECT_EQ(read("Field", "date_jour"), "1/1/1999");  // the query string before the form
   EXPECT_EQ(read("Field", "LANG"), "FR");
   EXPECT_EQ(read("Field", "note"), "a=b");
-  EXPECT_EQ(read("Field", "absent"), "");
+  {  // a field the request does not hold is Empty
+    std::vector<std::string> args{"call", "--json"};
+    args.insert(args.end(), request.begin(), request.end());
+    args.insert(args.end(), {"CliProbe.Echo", "Field", "absent"});
+    EXPECT_TRUE(tavrelle(args).json()["result"]["value"].is_null());
+  }
   EXPECT_EQ(read("ServerVariable", "HTTP_USER_AGENT"), "MSIE 3");
   EXPECT_EQ(read("ServerVariable", "REQUEST_METHOD"), "POST");
   EXPECT_EQ(read("ServerVariable", "QUERY_STRING"), "date_jour=1%2F1%2F1999&lang=FR");

@@ -43,8 +43,8 @@ TEST(RequestTest, DefaultMemberLooksInTheQueryStringThenTheFormWithoutRegardToCa
       {u"lang", u"FR"},             // only in the query string
       {u"note", u"caf\u00e9 & cr\u00e8me"},
       {u"color", u"red, blue"},     // given twice
-      {u"missing", u""},
-      {u"", u""},
+      {u"missing", nullptr},        // none of them: Empty
+      {u"", nullptr},
       {u"script_name", u"/cal/pick.asp"},  // the server variables come last
   };
   for (const Case& c : cases) {
@@ -52,8 +52,9 @@ TEST(RequestTest, DefaultMemberLooksInTheQueryStringThenTheFormWithoutRegardToCa
     std::vector<Variant> args{Variant::string(c.name)};
     Variant by_call = invoke(page.request(), DISPID_VALUE, kMethod, args);
     Variant by_item = get_property(page.request(), u"Item", {Variant::string(c.name)});
-    EXPECT_TRUE(testing::same_value(by_call, Variant::string(c.want)));
-    EXPECT_TRUE(testing::same_value(by_item, Variant::string(c.want)));
+    const Variant want = c.want ? Variant::string(c.want) : Variant();
+    EXPECT_TRUE(testing::same_value(by_call, want));
+    EXPECT_TRUE(testing::same_value(by_item, want));
   }
 }
 

@@ -104,7 +104,7 @@ TEST(RequestPageObject, ReadsCookiesAndSearchesEveryCollectionInOrder) {
        {"q=query&both=from+query", "a=cookie; both=cookie; SCRIPT_NAME=cookie", "f=form&q=form", true},
        R"(<%= Request("q") & "|" & Request("f") & "|" & Request("a") & "|" & Request("both") & "|" & Request("script_name") & "|" & Request("request_method") & "|" & Request("none") & "|" & Request.ClientCertificate.Count & "[" & Request.ClientCertificate("Subject") & "]" %>)",
        R"(<%= Request("q") + "|" + Request("f") + "|" + Request("a") + "|" + Request("both") + "|" + Request("script_name") + "|" + Request("request_method") + "|" + Request("none") + "|" + Request.ClientCertificate.Count + "[" + Request.ClientCertificate("Subject") + "]" %>)",
-       "query|form|cookie|from+query|cookie|POST||0[]"},
+       "query|form|cookie|from+query|cookie|POST||0[]", {}, "query|form|cookie|from+query|cookie|POST|undefined|0[]"},
   });
 }
 
@@ -135,16 +135,16 @@ TEST(RequestPageObject, TheSessionCookieIsTheHostsOwnAndCollectionsWithoutANameG
       {"Request.Cookies and Request(name) leave out the session cookie; HTTP_COOKIE keeps it", with_session,
        R"(<%= Request.Cookies.Count & " " & Request.Cookies.Key(1) & "[" & Request("TavrelleSession") & Request.Cookies("TavrelleSession") & "] " & Request.ServerVariables("HTTP_COOKIE") %>)",
        R"(<%= Request.Cookies.Count + " " + Request.Cookies.Key(1) + "[" + Request("TavrelleSession") + Request.Cookies("TavrelleSession") + "] " + Request.ServerVariables("HTTP_COOKIE") %>)",
-       "1 theme[] TavrelleSession=0123; theme=dark"},
+       "1 theme[] TavrelleSession=0123; theme=dark", {}, "1 theme[undefined] TavrelleSession=0123; theme=dark"},
       {"Request.QueryString and Request.Form without a name: the text as the request carried it",
        {"a=1&b=x%20y&a=2", "", "f=1+2&g=%21", true},
        R"(<%= Request.QueryString & "|" & Request.Form & "|" & Request.QueryString("a") & "|" & Request.QueryString("a").Count & Request.QueryString("a")(2) & "|" & Request.QueryString.Key(2) & Request.QueryString.Count %>)",
        R"(<%= Request.QueryString + "|" + Request.Form + "|" + Request.QueryString("a") + "|" + Request.QueryString("a").Count + Request.QueryString("a")(2) + "|" + Request.QueryString.Key(2) + Request.QueryString.Count %>)",
        "a=1&b=x%20y&a=2|f=1+2&g=%21|1, 2|22|b2"},
-      {"a field given once or not at all is a list of one value or none, read as its text", {"b=x"},
+      {"a field given once or not at all is a list of one value or none, read as its text (Empty for none)", {"b=x"},
        R"(<%= Request.QueryString("b").Count & Request.Form("none").Count & "[" & Request.QueryString("b") & "|" & Request.QueryString("none") & "|" & Request.QueryString("b")(1) & "]" & (Request.QueryString("b") = "x") %>)",
        R"(<%= Request.QueryString("b").Count + "" + Request.Form("none").Count + "[" + Request.QueryString("b") + "|" + Request.QueryString("none") + "|" + Request.QueryString("b")(1) + "]" + (Request.QueryString("b") == "x") %>)",
-       "10[x||x]True", {}, "10[x||x]true"},
+       "10[x||x]True", {}, "10[x|undefined|x]true"},
   });
 }
 

@@ -256,7 +256,7 @@ TEST_F(ScriptEngineTest, RequestValuesAndServerVariablesAreRead) {
   request.query = {{u"lang", u"FR"}};
   request.server_variables = {{u"HTTP_USER_AGENT", u"Mozilla/4.0 (compatible; MSIE 3.02)"}, {u"SCRIPT_NAME", u"/p.asp"}};
   EXPECT_EQ(written("<%= Request('Date_jour') %>|<%= Request.Form('date_jour') %>|<%= Request.QueryString('lang') %>|"
-                    "<%= Request('absent') === '' %>|<%= Request.ServerVariables('SCRIPT_NAME') %>|"
+                    "<%= Request('absent') === undefined %>|<%= Request.ServerVariables('SCRIPT_NAME') %>|"
                     "<%= Request.ServerVariables('HTTP_USER_AGENT').indexOf('MSIE 3') > 0 %>",
                     request),
             u"01/04/2002|01/04/2002|FR|True|/p.asp|True");
