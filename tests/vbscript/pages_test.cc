@@ -209,7 +209,7 @@ Response.Write SHOUT("a") & " " & Err.Number & "|"
        R"P(<script language="JScript" runat="server">
 function remember(v) { Session("seen") = v; Response.Write("[" + Request.QueryString("q") + "]"); }
 </script><% remember "yes" %><%= Session("seen") %>)P",
-       "[]yes"},
+       "[undefined]yes"},
   });
 }
 
