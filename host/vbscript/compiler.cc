@@ -532,10 +532,16 @@ std::int32_t GlobalTable::add(GlobalEntry entry) {
   return slot;
 }
 
-std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<const String> host_names) {
+std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<const String> host_names,
+                                                 std::span<const String> page_text) {
   auto out = std::make_unique<CompiledProgram>();
   for (const String& name : host_names) out->globals.add(GlobalEntry{name, nullptr, nullptr, true});
-  ParsedProgram parsed = parse_program(tokenize(source));
+  const auto blank = [page_text](std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= page_text.size()) return false;
+    return std::ranges::all_of(page_text[static_cast<std::size_t>(index)],
+                               [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+  };
+  ParsedProgram parsed = parse_program(tokenize(source), blank);
   Resolver r(out->globals, parsed.program.option_explicit, false);
   r.declare_globals(parsed);
   // Page-level code first: the names it assigns without Dim are globals that procedures see.

@@ -43,8 +43,10 @@ struct CompiledProgram {
 };
 
 // Compiles a whole program. `host_names` are the objects the host provides by name ("Response",
-// ...): they take the first global slots, in that order. Throws SyntaxError.
-std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<const String> host_names);
+// ...): they take the first global slots, in that order. `page_text` holds the page's pieces of text
+// the program writes by number. Throws SyntaxError.
+std::unique_ptr<CompiledProgram> compile_program(StringView source, std::span<const String> host_names,
+                                                 std::span<const String> page_text = {});
 
 // Code compiled while a program runs (Execute, ExecuteGlobal, Eval): it sees `me_class`'s members and
 // the names of the frame it runs in, `frame_names` (null at page level and for ExecuteGlobal: the

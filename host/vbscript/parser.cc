@@ -44,17 +44,29 @@ class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
-  ParsedProgram program() {
+  ParsedProgram program(const BlankPageText& blank_text) {
     ParsedProgram out;
     out_ = &out;
     skip_separators();
+    // Blank page text before Option Explicit is still written, first.
+    Block leading;
+    const std::size_t start = i_;
+    while (blank_text && is(Tok::WriteLiteral) && blank_text(peek().value.as_i4())) {
+      leading.push_back(statement());
+      skip_separators();
+    }
     if (is(u"Option")) {
       next();
       expect_word(u"Explicit", kExpectedIdentifier);
       out.program.option_explicit = true;
       end_statement();
+    } else {
+      leading.clear();
+      i_ = start;
     }
     out.program.body = block({});
+    out.program.body.insert(out.program.body.begin(), std::make_move_iterator(leading.begin()),
+                            std::make_move_iterator(leading.end()));
     if (peek().kind != Tok::EndOfSource) fail(kExpectedStatement);
     return out;
   }
@@ -988,7 +1000,9 @@ class Parser {
 
 }  // namespace
 
-ParsedProgram parse_program(std::vector<Token> tokens) { return Parser(std::move(tokens)).program(); }
+ParsedProgram parse_program(std::vector<Token> tokens, const BlankPageText& blank_text) {
+  return Parser(std::move(tokens)).program(blank_text);
+}
 
 ExprPtr parse_expression(std::vector<Token> tokens) { return Parser(std::move(tokens)).lone_expression(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The parser: tokens to the syntax tree, one statement at a time, expressions by precedence.
 // Declarations are collected as they come: page-level Dim/Const names, procedures, classes.
+#include <functional>
 #include <vector>
 
 #include "host/vbscript/lexer.h"
@@ -20,8 +21,13 @@ struct ParsedProgram {
   std::vector<Declared> globals;
 };
 
-// Parses a whole program. Throws SyntaxError at the first fault.
-ParsedProgram parse_program(std::vector<Token> tokens);
+// Tells whether page text `index` is blank (spaces and line breaks only).
+using BlankPageText = std::function<bool(std::int32_t index)>;
+
+// Parses a whole program. Throws SyntaxError at the first fault. Option Explicit may follow page
+// text that `blank_text` calls blank (the line break after a page's directive), as a page's first
+// statement.
+ParsedProgram parse_program(std::vector<Token> tokens, const BlankPageText& blank_text = {});
 
 // Parses one expression and nothing more (Eval). Throws SyntaxError.
 ExprPtr parse_expression(std::vector<Token> tokens);

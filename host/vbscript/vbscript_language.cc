@@ -33,7 +33,7 @@ CompiledEntry& compiled_for(const std::shared_ptr<const pages::CompiledPage>& pa
   if (entry.page == page && entry.host_names == names) return entry;
   entry = CompiledEntry{page, names, nullptr, std::nullopt};
   try {
-    entry.program = compile_program(utf16(page->script), entry.host_names);
+    entry.program = compile_program(utf16(page->script), entry.host_names, page->literals);
   } catch (const SyntaxError& e) {
     entry.error = e;
   }
