@@ -7,6 +7,7 @@
 #include "host/jscript/error_texts.h"
 #include "host/jscript/jscript_engine.h"
 #include "host/jscript/object_proxy.h"
+#include "host/jscript/page_writers.h"
 #include "host/jscript/value_conversion.h"
 #include "host/jscript/vbarray_enumerator.h"
 #include "platform/automation/late_bound.h"
@@ -106,8 +107,15 @@ HResult script_call(duk_context* ctx, ExceptionInfo* excep, F&& body) {
   ScriptCallError error;
   duk_safe_call(ctx, read_call_error, &error, 0, 1);
   duk_pop_2(ctx);
-  if (const PageRun* run = heap_state(ctx).run; run && run->error_left_call)
-    run->error_left_call(error.number, error.source, error.description, error.line);
+  if (const PageRun* run = heap_state(ctx).run; run && run->error_left_call) {
+    // A limit stops the caller as well, with the host's own report of it.
+    const StopReason stop = heap_state(ctx).stop;
+    const HResult number = stop == StopReason::TimedOut || stop == StopReason::ServerStopping ? pages::kScriptTimedOut
+                           : stop == StopReason::OutputTooLarge                                ? pages::kResponseTooLarge
+                           : stop == StopReason::OutOfMemory                                   ? pages::kPageOutOfMemory
+                                                                                               : error.number;
+    run->error_left_call(number, error.source, error.description, error.line);
+  }
   if (excep) *excep = {error.number, error.source, error.description};
   return DISP_E_EXCEPTION;
 }
@@ -256,8 +264,10 @@ duk_ret_t call_other_procedure(duk_context* ctx) {
   args.reserve(static_cast<std::size_t>(count));
   for (duk_idx_t i = 0; i < count; ++i) args.push_back(to_shared_variant(ctx, i));
   Variant result;
-  if (auto failure = attempt([&] { result = tavrelle::invoke(run->other_globals, id, kMethod | kPropertyGet, args); }))
-    raise(ctx, *failure);
+  check_stop(ctx);
+  auto failure = attempt([&] { result = tavrelle::invoke(run->other_globals, id, kMethod | kPropertyGet, args); });
+  after_call(ctx);  // the call ended the response (Response.End) or passed a limit: this script stops too
+  if (failure) raise(ctx, *failure);
   push_variant(ctx, result);
   return 1;
 }

@@ -108,6 +108,9 @@ class Interpreter {
       const AutomationError s = script_error(e);
       host_.error_left_call(s, line_);
       throw s;
+    } catch (const ScriptStopped& stop) {
+      if (stop.number != S_OK) host_.error_left_call(AutomationError(stop.number, stop.source, stop.description), line_);
+      throw;
     }
   }
   Variant page_name_value(DispId id, std::uint16_t flags, std::span<Variant> args) {
@@ -151,6 +154,16 @@ class Interpreter {
     DispId id = DISPID_UNKNOWN;
     if (failed(other_->GetIDsOfNames(e.name, &id))) return DISPID_UNKNOWN;
     return id;
+  }
+  // A call into the other program. One that ended the response or ran out of time there ends this
+  // run the same way.
+  Variant call_other(DispId id, std::uint16_t flags, std::span<Variant> args) {
+    try {
+      return invoke_object(other_, id, flags, args);
+    } catch (const AutomationError&) {
+      host_.check_limits();
+      throw;
+    }
   }
 
   std::optional<RunFailure> run() {
@@ -840,7 +853,7 @@ class Interpreter {
 
   Variant eval_name(const Expr& e) {
     if (other_) {
-      if (const DispId id = other_name(e); id != DISPID_UNKNOWN) return invoke_object(other_, id, kPropertyGet | kMethod, {});
+      if (const DispId id = other_name(e); id != DISPID_UNKNOWN) return call_other(id, kPropertyGet | kMethod, {});
     }
     Resolution found;
     const Resolution& r = resolution_of(e, found, false);
@@ -942,7 +955,7 @@ class Interpreter {
       if (other_) {
         if (const DispId id = other_name(callee); id != DISPID_UNKNOWN) {
           eval_args(e.args, args);
-          return invoke_object(other_, id, kMethod | kPropertyGet, args);
+          return call_other(id, kMethod | kPropertyGet, args);
         }
       }
       if (r.scope == Scope::Undefined) raise_error(kTypeMismatch, error_text(kTypeMismatch) + u": '" + callee.name + u"'");
@@ -1005,7 +1018,7 @@ class Interpreter {
       case ExprKind::Name: {
         if (other_) {
           if (const DispId id = other_name(target); id != DISPID_UNKNOWN) {
-            invoke_object(other_, id, kMethod, {});
+            call_other(id, kMethod, {});
             return;
           }
         }
@@ -1528,18 +1541,29 @@ class PageNames final : public ScriptObject {
   HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
                  std::uint32_t*) override {
     if (!link_->run) return DISP_E_MEMBERNOTFOUND;
-    try {
-      const HResult hr = invoke_body(excep, [&] {
+    std::optional<ScriptStopped> stopped;
+    const HResult hr = invoke_body(excep, [&] {
+      try {
         Variant out = link_->run->invoke_page_name(id, flags, args);
         if (result) *result = std::move(out);
-      });
-      if (hr == DISP_E_EXCEPTION && excep && excep->scode == DISP_E_MEMBERNOTFOUND) return DISP_E_MEMBERNOTFOUND;
-      return hr;
-    } catch (const ScriptStopped& stop) {
-      // A limit reached in a procedure the other program called ends that call as an error.
-      if (excep) *excep = {stop.number, stop.source, stop.description};
+      } catch (const ScriptStopped& stop) {
+        stopped = stop;
+      }
+    });
+    if (stopped) {
+      // A limit reached in a procedure the other program called (or Response.End there) ends the
+      // call as an error; the caller stops on its own limits.
+      if (excep) {
+        if (stopped->number == S_OK) {
+          *excep = {E_FAIL, u"Page host", u"The response has ended"};
+        } else {
+          *excep = {stopped->number, stopped->source, stopped->description};
+        }
+      }
       return DISP_E_EXCEPTION;
     }
+    if (hr == DISP_E_EXCEPTION && excep && excep->scode == DISP_E_MEMBERNOTFOUND) return DISP_E_MEMBERNOTFOUND;
+    return hr;
   }
 
  private:

@@ -289,6 +289,41 @@ try { Divide(1, 0); } catch (e) { Response.Write((e.number >>> 0).toString(16) +
   });
 }
 
+// Response.End and the time limit reached inside a procedure of the other language end the whole
+// page, as they would in the caller's own code.
+TEST(VbscriptPages, TheOtherLanguageEndsOrStopsThePage) {
+  expect_pages({
+      {"Response.End in a JScript function a VBScript page called",
+       "<script language=\"JScript\" runat=\"server\">function endHere() { Response.Write(\"b\"); Response.End(); }</script>"
+       "<% Response.Write \"a\"\nendHere\nResponse.Write \"never\" %>",
+       "ab"},
+      {"Response.End in a VBScript Sub a JScript page called",
+       "<%@ LANGUAGE=\"JScript\" %><script language=\"VBScript\" runat=\"server\">\nSub EndHere\n  Response.Write \"b\"\n"
+       "  Response.End\nEnd Sub\n</script><% Response.Write(\"a\"); EndHere(); Response.Write(\"never\"); %>",
+       "ab"},
+  });
+  TestSite site;
+  const struct {
+    const char* what;
+    const char* page;
+    int line;  // of the loop
+  } loops[] = {
+      {"a JScript loop called from VBScript",
+       "<script language=\"JScript\" runat=\"server\">function spin() { while (true) {} }</script><%\nspin\n%>", 1},
+      {"a VBScript loop called from JScript",
+       "<%@ LANGUAGE=\"JScript\" %><script language=\"VBScript\" runat=\"server\">\nSub Spin\n  Do : Loop\nEnd Sub\n"
+       "</script><%\nSpin();\n%>", 3},
+  };
+  for (const auto& c : loops) {
+    const Rendered r = render({"--script-timeout", "1", site.write("p.asp", c.page).string()});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.err.find("error 0x80004004 from Page host: The page ran longer than 1 s and was stopped (/p.asp, line " +
+                         std::to_string(c.line) + ")"),
+              std::string::npos)
+        << c.what << ": " << r.err;
+  }
+}
+
 TEST(VbscriptPages, ErrorPagesShowNumberLineAndCode) {
   TestSite site;
   const struct {
