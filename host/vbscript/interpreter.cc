@@ -1386,6 +1386,13 @@ class Interpreter {
     }
     switch (target.kind) {
       case ExprKind::Name: {
+        if (other_) {
+          if (const DispId id = other_name(target); id != DISPID_UNKNOWN) {  // the other program's variable
+            Variant arg[1] = {std::move(value)};
+            call_other(id, is_set ? kPropertyPutRef : kPropertyPut, arg);
+            return;
+          }
+        }
         Resolution found;
         const Resolution& r = resolution_of(target, found, true);
         switch (r.scope) {

@@ -198,6 +198,12 @@ function bump() { count++; }
 </script><% bump
 Call bump() %><%= count & " " & label %>)P",
        "9 items"},
+      {"an assignment to a name only JScript has sets JScript's variable",
+       R"P(<script language="JScript" runat="server">
+var count = 1;
+function shown() { return "count " + count; }
+</script><% count = 5 %><%= shown() %>)P",
+       "count 5"},
       {"a name is found in either letter case, and a name neither program has is still undefined",
        R"P(<script language="JScript" runat="server">function shout(s) { return s.toUpperCase(); }</script><%
 On Error Resume Next
