@@ -22,8 +22,9 @@ constexpr const char* kSharedKey = "tavrelle.shared";  // stash: the script obje
 constexpr const char* kDispIdKey = DUK_HIDDEN_SYMBOL("dispid");
 
 class SharedObject;
-// The objects handed over during this thread's run, closed when it ends.
-thread_local std::vector<SharedObject*> t_open;
+// The objects handed over during this thread's run, closed when it ends; held until then, so that
+// one the other program lets go of on another thread (through Application) is still there to close.
+thread_local std::vector<ComPtr<SharedObject>> t_open;
 thread_local std::uint64_t t_next_key = 0;
 
 // What a failed script call reports to its automation caller.
@@ -137,10 +138,7 @@ class SharedObject final : public PlainDispatch {
     duk_dup(ctx, idx);
     duk_put_prop_lstring(ctx, -2, key_.data(), key_.size());
     duk_pop_2(ctx);
-    t_open.push_back(this);
-  }
-  ~SharedObject() {
-    if (ctx_) std::erase(t_open, this);
+    t_open.emplace_back(this);
   }
   void close() { ctx_ = nullptr; }
 
@@ -289,7 +287,7 @@ Variant to_shared_variant(duk_context* ctx, duk_idx_t idx) {
 }
 
 void close_script_objects(duk_context* ctx) {
-  for (SharedObject* open : t_open) open->close();
+  for (const ComPtr<SharedObject>& open : t_open) open->close();
   t_open.clear();
   duk_push_heap_stash(ctx);
   duk_del_prop_string(ctx, -1, kSharedKey);
