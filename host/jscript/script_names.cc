@@ -322,3 +322,25 @@ duk_bool_t tavrelle_unresolved_name(duk_context* ctx, const char* name) {
   duk_push_undefined(ctx);
   return 1;
 }
+
+// Called by the engine for an assignment to a name no scope binds, with the value on the stack, before
+// it makes the name a global: true when the other program has a variable of that name and took the
+// value. The value is popped either way.
+duk_bool_t tavrelle_unresolved_assignment(duk_context* ctx, const char* name) {
+  using namespace tavrelle;
+  using namespace tavrelle::jscript;
+  PageRun* run = heap_state(ctx).run;
+  DispId id = DISPID_UNKNOWN;
+  if (!run || !run->other_globals || failed(run->other_globals->GetIDsOfNames(utf16(name), &id))) {
+    duk_pop(ctx);
+    return 0;
+  }
+  Variant arg[1] = {to_shared_variant(ctx, -1)};
+  duk_pop(ctx);
+  ExceptionInfo excep;
+  const HResult hr = run->other_globals->Invoke(id, kPropertyPut, arg, nullptr, &excep, nullptr);
+  if (hr == DISP_E_MEMBERNOTFOUND) return 0;  // a procedure: the script's own global takes the name
+  if (hr == DISP_E_EXCEPTION) raise(ctx, excep.scode, excep.source, excep.description);
+  if (failed(hr)) raise(ctx, hr, u"", u"");
+  return 1;
+}

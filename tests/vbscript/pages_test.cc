@@ -241,6 +241,15 @@ Response.Write(new VBArray(Parts()).toArray().join("/") + "|");
 Response.Write((total + 2) + " " + typeof total + " " + typeof Twice + " " + typeof nowhere + "|");
 %>)P",
        "42|hello js|1/two/3|42 number function undefined|"},
+      {"an assignment to a name only VBScript has sets VBScript's variable",
+       R"P(<%@ LANGUAGE="JScript" %><script language="VBScript" runat="server">
+Dim total
+total = 1
+Function Shown()
+  Shown = "total " & total
+End Function
+</script><% total = 41 + 1; %><%= Shown() %>)P",
+       "total 42"},
       {"each calls the other back",
        R"P(<%@ LANGUAGE="JScript" %><script language="VBScript" runat="server">
 Function Around(v)
