@@ -36,7 +36,7 @@ constexpr FuncDesc kOwnMembers[] = {
 };
 constexpr auto kMembers = internal::state_members(kOwnMembers);
 
-constexpr InterfaceDesc kInterface{"IApplication", internal::IID_IApplication, internal::kHostInterfaceFlags,
+constexpr InterfaceDesc kInterface{"IApplicationObject", internal::IID_IApplication, internal::kHostInterfaceFlags,
                                    kMembers};
 
 const InterfaceDesc& Application::interface_desc() { return kInterface; }

@@ -7,7 +7,7 @@
 //   context   Request, Response, Server (property gets)
 //   Request   default member (field name: the query string, the form, the cookies, the client
 //             certificate, the server variables; names case-blind; several values joined by ", "; the
-//             empty text when absent), Form, QueryString, ServerVariables (with a name: its text, for
+//             empty list, which reads as Empty, when absent), Form, QueryString, ServerVariables (with a name: its text, for
 //             Form and QueryString the list of its values; without: a collection with Item, Count
 //             and Key, 1-based), Cookies, ClientCertificate (empty), TotalBytes, BinaryRead
 //   Response  Write (text appended in call order; Empty and Null add nothing), ContentType, Status,

@@ -49,7 +49,7 @@ constexpr FuncDesc kMembers[] = {
     {9, "Source", K::PropertyGet, {}, T::String},
 };
 
-constexpr InterfaceDesc kInterface{"IPageError", IID_IPageError, kHostInterfaceFlags, kMembers};
+constexpr InterfaceDesc kInterface{"IASPError", IID_IPageError, kHostInterfaceFlags, kMembers};
 
 const InterfaceDesc& PageError::interface_desc() { return kInterface; }
 std::span<const Thunk> PageError::thunks() {

@@ -144,8 +144,8 @@ constexpr FuncDesc kCollectionMembers[] = {
     {kDispIdNewEnum, "_NewEnum", K::PropertyGet, {}, T::Variant},
 };
 
-constexpr InterfaceDesc kCookieInterface{"IRequestCookie", IID_IRequestCookie, kHostInterfaceFlags, kCookieMembers};
-constexpr InterfaceDesc kCollectionInterface{"IRequestCookies", IID_IRequestCollection, kHostInterfaceFlags,
+constexpr InterfaceDesc kCookieInterface{"IReadCookie", IID_IRequestCookie, kHostInterfaceFlags, kCookieMembers};
+constexpr InterfaceDesc kCollectionInterface{"IRequestDictionary", IID_IRequestCollection, kHostInterfaceFlags,
                                              kCollectionMembers};
 
 const InterfaceDesc& RequestCookieObject::interface_desc() { return kCookieInterface; }

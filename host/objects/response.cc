@@ -164,8 +164,10 @@ class Response final : public HostObject<Response, IResponse> {
     state_->ended = true;
     return S_OK;
   }
-  HResult get_Cookies(const String& name, Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::object(new_response_cookie(state_, name)); });
+  HResult get_Cookies(const Variant& name, Variant* result) override {
+    return catch_at_boundary([&] {
+      *result = Variant::object(name.is_empty() ? new_response_cookies(state_) : response_cookie_item(state_, name));
+    });
   }
   HResult put_Cookies(const String& name, const Variant& value) override {
     return catch_at_boundary([&] { set_response_cookie(*state_, name, value); });
@@ -344,7 +346,7 @@ constexpr ParamDesc kText[] = {{"Text", T::Variant}};
 constexpr ParamDesc kValue[] = {{"Value", T::String}};
 constexpr ParamDesc kHeader[] = {{"Name", T::String}, {"Value", T::String}};
 constexpr ParamDesc kUrl[] = {{"URL", T::String}};
-constexpr ParamDesc kCookieName[] = {{"Name", T::String}};
+constexpr ParamDesc kCookieName[] = {{"Name", T::Variant, false, true}};
 constexpr ParamDesc kFlag[] = {{"Flag", T::Bool}};
 constexpr ParamDesc kNumber[] = {{"Number", T::I4}};
 constexpr ParamDesc kDate[] = {{"Date", T::Variant}};

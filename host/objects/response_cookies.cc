@@ -4,11 +4,16 @@
 // an attribute. Domain and Path are written as given, after the header check (no control
 // characters): a Path of "/; HttpOnly" marks the cookie HttpOnly as classic pages do it, and the
 // HttpOnly property does the same directly.
+//
+// Response.Cookies without a name is the collection of the cookies set so far: Item by name (adding
+// it, as Response.Cookies("name") does) or by 1-based position, Count, Key(i), For Each over the
+// names. A cookie's For Each goes over its keys.
 #include "host/objects/internal/cookies.h"
 #include "host/objects/internal/gmt_dates.h"
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/url_encoding.h"
 #include "host/objects/session.h"
+#include "platform/automation/enumeration.h"
 #include "platform/automation/error.h"
 #include "platform/services/variant_conversion.h"
 
@@ -31,6 +36,18 @@ ResponseCookie& cookie_named(ResponseState& state, StringView name) {
   ResponseCookie& added = state.cookies.emplace_back();
   added.name = String(name);
   return added;
+}
+
+const ResponseCookie& cookie_at(const ResponseState& state, const Variant& index) {
+  const std::int32_t i = to_int32(index);
+  if (i < 1 || static_cast<std::size_t>(i) > state.cookies.size())
+    throw AutomationError(CTL_E_SUBSCRIPTOUTOFRANGE, kSource, standard_description(CTL_E_SUBSCRIPTOUTOFRANGE));
+  return state.cookies[static_cast<std::size_t>(i - 1)];
+}
+
+// A cookie named by its name, or by its 1-based position among those set.
+String name_of(const ResponseState& state, const Variant& key) {
+  return key.is_number() ? cookie_at(state, key).name : text_of(key);
 }
 
 class ResponseCookieObject final : public HostObject<ResponseCookieObject, IResponseCookie> {
@@ -90,12 +107,51 @@ class ResponseCookieObject final : public HostObject<ResponseCookieObject, IResp
   HResult put_HttpOnly(bool http_only) override {
     return catch_at_boundary([&] { cookie().http_only = http_only; });
   }
+  HResult get__NewEnum(Variant* result) override {
+    return catch_at_boundary([&] {
+      std::vector<Variant> keys;
+      for (const auto& key : cookie().keys) keys.push_back(Variant::string(key.first));
+      *result = Variant::object(list_enumerator(std::move(keys)));
+    });
+  }
 
  private:
   ResponseCookie& cookie() { return cookie_named(*state_, name_); }
 
   std::shared_ptr<ResponseState> state_;
   String name_;
+};
+
+class ResponseCookies final : public HostObject<ResponseCookies, IResponseCookies> {
+ public:
+  explicit ResponseCookies(std::shared_ptr<ResponseState> state) : state_(std::move(state)) {}
+
+  static const InterfaceDesc& interface_desc();
+  static std::span<const Thunk> thunks();
+
+  HResult get_Item(const Variant& key, Variant* result) override {
+    return catch_at_boundary([&] { *result = Variant::object(new_response_cookie(state_, name_of(*state_, key))); });
+  }
+  HResult put_Item(const Variant& key, const Variant& value) override {
+    return catch_at_boundary([&] { set_response_cookie(*state_, name_of(*state_, key), value); });
+  }
+  HResult get_Count(std::int32_t* result) override {
+    *result = static_cast<std::int32_t>(state_->cookies.size());
+    return S_OK;
+  }
+  HResult get_Key(const Variant& index, Variant* result) override {
+    return catch_at_boundary([&] { *result = Variant::string(cookie_at(*state_, index).name); });
+  }
+  HResult get__NewEnum(Variant* result) override {
+    return catch_at_boundary([&] {
+      std::vector<Variant> names;
+      for (const ResponseCookie& c : state_->cookies) names.push_back(Variant::string(c.name));
+      *result = Variant::object(list_enumerator(std::move(names)));
+    });
+  }
+
+ private:
+  std::shared_ptr<ResponseState> state_;
 };
 
 using K = MemberKind;
@@ -114,9 +170,24 @@ constexpr FuncDesc kMembers[] = {
     {4, "Path", K::PropertyPut, kText, T::Empty},
     {5, "Secure", K::PropertyPut, kFlag, T::Empty},
     {6, "HttpOnly", K::PropertyPut, kFlag, T::Empty},
+    {kDispIdNewEnum, "_NewEnum", K::PropertyGet, {}, T::Variant},
 };
 
-constexpr InterfaceDesc kInterface{"IResponseCookie", IID_IResponseCookie, kHostInterfaceFlags, kMembers};
+constexpr ParamDesc kName[] = {{"Name", T::Variant}};
+constexpr ParamDesc kNameValue[] = {{"Name", T::Variant}, {"Value", T::Variant}};
+constexpr ParamDesc kIndex[] = {{"Index", T::Variant}};
+
+constexpr FuncDesc kCollectionMembers[] = {
+    {0, "Item", K::PropertyGet, kName, T::Dispatch},
+    {0, "Item", K::PropertyPut, kNameValue, T::Empty},
+    {1, "Count", K::PropertyGet, {}, T::I4},
+    {2, "Key", K::PropertyGet, kIndex, T::String},
+    {kDispIdNewEnum, "_NewEnum", K::PropertyGet, {}, T::Variant},
+};
+
+constexpr InterfaceDesc kInterface{"IWriteCookie", IID_IResponseCookie, kHostInterfaceFlags, kMembers};
+constexpr InterfaceDesc kCollectionInterface{"IRequestDictionary", IID_IResponseCookies, kHostInterfaceFlags,
+                                             kCollectionMembers};
 
 const InterfaceDesc& ResponseCookieObject::interface_desc() { return kInterface; }
 std::span<const Thunk> ResponseCookieObject::thunks() {
@@ -124,9 +195,18 @@ std::span<const Thunk> ResponseCookieObject::thunks() {
       thunk_of<&IResponseCookie::put_Item>,   thunk_of<&IResponseCookie::get_HasKeys>,
       thunk_of<&IResponseCookie::put_Expires>, thunk_of<&IResponseCookie::put_Domain>,
       thunk_of<&IResponseCookie::put_Path>,   thunk_of<&IResponseCookie::put_Secure>,
-      thunk_of<&IResponseCookie::put_HttpOnly>,
+      thunk_of<&IResponseCookie::put_HttpOnly>, thunk_of<&IResponseCookie::get__NewEnum>,
   };
   static_assert(std::size(kThunks) == std::size(kMembers));
+  return kThunks;
+}
+
+const InterfaceDesc& ResponseCookies::interface_desc() { return kCollectionInterface; }
+std::span<const Thunk> ResponseCookies::thunks() {
+  static constexpr Thunk kThunks[] = {thunk_of<&IResponseCookies::get_Item>, thunk_of<&IResponseCookies::put_Item>,
+                                      thunk_of<&IResponseCookies::get_Count>, thunk_of<&IResponseCookies::get_Key>,
+                                      thunk_of<&IResponseCookies::get__NewEnum>};
+  static_assert(std::size(kThunks) == std::size(kCollectionMembers));
   return kThunks;
 }
 
@@ -135,6 +215,15 @@ std::span<const Thunk> ResponseCookieObject::thunks() {
 ComPtr<IDispatch> new_response_cookie(std::shared_ptr<ResponseState> state, StringView name) {
   cookie_named(*state, name);
   return ComPtr<IDispatch>::adopt(new ResponseCookieObject(std::move(state), String(name)));
+}
+
+ComPtr<IDispatch> response_cookie_item(std::shared_ptr<ResponseState> state, const Variant& key) {
+  const String name = name_of(*state, key);
+  return new_response_cookie(std::move(state), name);
+}
+
+ComPtr<IDispatch> new_response_cookies(std::shared_ptr<ResponseState> state) {
+  return ComPtr<IDispatch>::adopt(new ResponseCookies(std::move(state)));
 }
 
 void set_response_cookie(ResponseState& state, StringView name, const Variant& value) {

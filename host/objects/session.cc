@@ -174,7 +174,7 @@ constexpr FuncDesc kOwnMembers[] = {
 };
 constexpr auto kMembers = internal::state_members(kOwnMembers);
 
-constexpr InterfaceDesc kInterface{"ISession", internal::IID_ISession, internal::kHostInterfaceFlags, kMembers};
+constexpr InterfaceDesc kInterface{"ISessionObject", internal::IID_ISession, internal::kHostInterfaceFlags, kMembers};
 
 const InterfaceDesc& Session::interface_desc() { return kInterface; }
 std::span<const Thunk> Session::thunks() {

@@ -85,7 +85,7 @@ constexpr FuncDesc kMembers[] = {
     {kDispIdNewEnum, "_NewEnum", K::PropertyGet, {}, T::Variant},
 };
 
-constexpr InterfaceDesc kInterface{"IStateContents", internal::IID_IStateContents, internal::kHostInterfaceFlags,
+constexpr InterfaceDesc kInterface{"IVariantDictionary", internal::IID_IStateContents, internal::kHostInterfaceFlags,
                                    kMembers};
 
 const InterfaceDesc& Contents::interface_desc() { return kInterface; }

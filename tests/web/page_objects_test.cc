@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/pages/page_runner.h"
+#include "host/pages/site_state.h"
+#include "host/state/memory_store.h"
 #include "platform/services/clock.h"
 #include "platform/text/unicode.h"
 #include "platform/timezone/time_zone_query.h"
@@ -478,6 +480,88 @@ TEST(ServerPageObject, TheTimeLimitFollowsScriptTimeout) {
     EXPECT_EQ(out.failure->number, kScriptTimedOut);
     EXPECT_EQ(utf8(out.failure->description), "The page ran longer than 1 s and was stopped");
   }
+}
+
+}  // namespace
+}  // namespace tavrelle::pages
+
+namespace tavrelle::pages {
+namespace {
+
+TEST(PageObjectNames, TypeNameGivesTheDocumentedInterfaceOfEachObjectAndCollection) {
+  // Pages test these names (If TypeName(x) = "IStringList" Then ...): each row is one expression.
+  const std::pair<const char*, const char*> rows[] = {
+      {"Request", "IRequest"},
+      {"Response", "IResponse"},
+      {"Server", "IServer"},
+      {"Session", "ISessionObject"},
+      {"Application", "IApplicationObject"},
+      {"Request.QueryString", "IRequestDictionary"},
+      {"Request.Form", "IRequestDictionary"},
+      {"Request.ServerVariables", "IRequestDictionary"},
+      {"Request.Cookies", "IRequestDictionary"},
+      {"Request.ClientCertificate", "IRequestDictionary"},
+      {"Response.Cookies", "IRequestDictionary"},
+      {"Request.QueryString(\"a\")", "IStringList"},
+      {"Request.Form(\"none\")", "IStringList"},
+      {"Request(\"a\")", "IStringList"},
+      {"Request.Cookies(\"c\")", "IReadCookie"},
+      {"Response.Cookies(\"c\")", "IWriteCookie"},
+      {"Session.Contents", "IVariantDictionary"},
+      {"Session.StaticObjects", "IVariantDictionary"},
+      {"Application.Contents", "IVariantDictionary"},
+      {"Application.StaticObjects", "IVariantDictionary"},
+      {"Server.GetLastError()", "IASPError"},
+  };
+  std::string page = "<%@ LANGUAGE=\"VBScript\" %><%\n", want;
+  for (const auto& [expression, name] : rows) {
+    page += std::string("Response.Write TypeName(") + expression + ") & \";\"\n";
+    want += std::string(name) + ";";
+  }
+  TestSite site;
+  PageLimits limits;
+  const auto file = site.write("names.asp", page + "%>");
+  auto compiled = std::make_shared<const CompiledPage>(compile_page({site.root(), file, "/names.asp"}, page_languages()));
+  host::PageRequest r;
+  r.query = {{u"a", u"1"}};
+  r.server_variables = {{u"SCRIPT_NAME", u"/names.asp"}, {u"HTTP_COOKIE", u"c=1"}};
+  SiteStateOptions options;
+  options.root = site.root();
+  options.languages = std::shared_ptr<const ScriptLanguages>(&page_languages(), [](const ScriptLanguages*) {});
+  options.store = state::make_memory_store();
+  SiteState state(std::move(options));
+  const PageOutcome out = run_page(compiled, std::move(r), {site.root().string(), {}}, limits, &state);
+  ASSERT_FALSE(out.failure) << failure_report_line(*out.failure);
+  EXPECT_EQ(out.body, want);
+}
+
+TEST(RequestPageObject, AFieldFoundNowhereIsEmptyInVBScriptAndUndefinedInJScript) {
+  const Exchange e{"q=1&q=2&blank=", "", "f=x", true};
+  expect_pages({
+      {"absent fields of Form, QueryString and Request(name): Empty, equal to the empty text, Count 0", e,
+       R"(<%= IsEmpty(Request.Form("x").Item) & IsEmpty(Request.QueryString("x").Item) & IsEmpty(Request("x").Item) & (Request.Form("x") = "") & (Request("x") = "") & Request.Form("x").Count & Request("x").Count & "[" & Request.QueryString("x") & "]" & VarType(Request("x").Item) %>)",
+       R"(<%= String(Request.Form("x")) + String(Request.QueryString("x")) + String(Request("x")) + (Request.Form("x") == "") + Request.Form("x").Count + Request("x").Count + "[" + (Request.QueryString("x").Count ? Request.QueryString("x") : "") + "]" %>)",
+       "TrueTrueTrueTrueTrue00[]0", {}, "undefinedundefinedundefinedfalse00[]"},
+      {"a field given empty is the empty text; fields found are their values", e,
+       R"(<%= IsEmpty(Request.QueryString("blank")) & Request.QueryString("blank").Count & "[" & Request("blank") & "]" & Request("q") & "|" & Request("q").Count & "|" & Request("f") & Request.Form("f").Count %>)",
+       R"(<%= (Request.QueryString("blank") == undefined) + "" + Request.QueryString("blank").Count + "[" + Request("blank") + "]" + Request("q") + "|" + Request("q").Count + "|" + Request("f") + Request.Form("f").Count %>)",
+       "False1[]1, 2|2|x1", {}, "false1[]1, 2|2|x1"},
+  });
+}
+
+TEST(ResponsePageObject, CookiesWithoutANameIsTheCollectionOfTheCookiesSet) {
+  expect_pages({
+      {"Count, Key, For Each over the names, Item by position; a cookie's For Each over its keys", {},
+       "<%\nResponse.Cookies(\"a\") = \"1\"\nResponse.Cookies(\"b\")(\"x\") = \"2\"\nResponse.Cookies(\"b\")(\"y\") = \"3\"\n"
+       "For Each n In Response.Cookies : Response.Write n & \",\" : Next\n"
+       "For Each k In Response.Cookies(\"b\") : Response.Write k & \";\" : Next\n"
+       "Response.Write Response.Cookies.Count & Response.Cookies.Key(2) & Response.Cookies(2).HasKeys %>",
+       "<%\nResponse.Cookies(\"a\", \"1\");\nResponse.Cookies(\"b\")(\"x\", \"2\");\nResponse.Cookies(\"b\")(\"y\", \"3\");\n"
+       "for (var e = new Enumerator(Response.Cookies); !e.atEnd(); e.moveNext()) Response.Write(e.item() + \",\");\n"
+       "for (var k = new Enumerator(Response.Cookies(\"b\")); !k.atEnd(); k.moveNext()) Response.Write(k.item() + \";\");\n"
+       "Response.Write(Response.Cookies.Count + Response.Cookies.Key(2) + Response.Cookies(2).HasKeys); %>",
+       "a,b,x;y;2bTrue", {{"Set-Cookie", "a=1; path=/"}, {"Set-Cookie", "b=x=2&y=3; path=/"}}, "a,b,x;y;2btrue"},
+  });
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ ComPtr<IDispatch> new_request_cookie(RequestCookie cookie);
 
 // Response.Cookies("name"): the cookie `name` of the response, added when absent.
 ComPtr<IDispatch> new_response_cookie(std::shared_ptr<ResponseState> state, StringView name);
+// Response.Cookies(key): the cookie of that name, or at that 1-based position among those set.
+ComPtr<IDispatch> response_cookie_item(std::shared_ptr<ResponseState> state, const Variant& key);
+// Response.Cookies: the collection of the response's cookies (Item by name or position, Count, Key,
+// For Each over the names); an item is a response cookie.
+ComPtr<IDispatch> new_response_cookies(std::shared_ptr<ResponseState> state);
 // Response.Cookies("name") = value.
 void set_response_cookie(ResponseState& state, StringView name, const Variant& value);
 

@@ -18,6 +18,7 @@ inline constexpr Guid IID_IFieldValues{0xC401EB84, 0x15D2, 0x40E2, {0x81, 0x39, 
 inline constexpr Guid IID_IServer{0x9E5F13DD, 0x16AE, 0x48C5, {0x9B, 0xBF, 0xA7, 0x51, 0x9D, 0x86, 0x75, 0x9A}};
 inline constexpr Guid IID_IRequestCookie{0x5B0E7C21, 0x8F3A, 0x4D6E, {0x9C, 0x17, 0x2A, 0x64, 0xE1, 0x3B, 0x70, 0xD5}};
 inline constexpr Guid IID_IResponseCookie{0x0C93A4F8, 0x61D2, 0x4B7A, {0xA5, 0x3E, 0x8D, 0x12, 0xF0, 0x6C, 0x29, 0xB4}};
+inline constexpr Guid IID_IResponseCookies{0x4A1F9C62, 0xD03B, 0x4E85, {0xB7, 0x29, 0x6E, 0x0D, 0x8A, 0x53, 0xF4, 0x1C}};
 inline constexpr Guid IID_IPageError{0x7E41D0A3, 0x2C5B, 0x4F19, {0x8A, 0x6D, 0xB3, 0x07, 0x5E, 0x92, 0xC1, 0x4F}};
 inline constexpr Guid IID_IDictionary{0xDB685AB0, 0xB97F, 0x45A4, {0x9A, 0x45, 0xBE, 0xA0, 0x80, 0xFF, 0x9E, 0x66}};
 
@@ -45,7 +46,7 @@ class IResponse : public IDispatch {
   virtual HResult Redirect(const String& url) = 0;
   virtual HResult Clear() = 0;
   virtual HResult End() = 0;
-  virtual HResult get_Cookies(const String& name, Variant* result) = 0;
+  virtual HResult get_Cookies(const Variant& name, Variant* result) = 0;
   virtual HResult put_Cookies(const String& name, const Variant& value) = 0;
   virtual HResult get_Buffer(Variant* result) = 0;
   virtual HResult put_Buffer(bool buffer) = 0;
@@ -86,7 +87,7 @@ class IRequest : public IDispatch {
   ~IRequest() = default;
 };
 
-// Request.Form, Request.QueryString and Request.ServerVariables read without a field name.
+// Request.Form, Request.QueryString, Request.ServerVariables and Request.Cookies read without a name.
 class IRequestCollection : public IDispatch {
  public:
   virtual HResult get_Item(const Variant& key, Variant* result) = 0;
@@ -132,9 +133,24 @@ class IResponseCookie : public IDispatch {
   virtual HResult put_Path(const String& path) = 0;
   virtual HResult put_Secure(bool secure) = 0;
   virtual HResult put_HttpOnly(bool http_only) = 0;
+  virtual HResult get__NewEnum(Variant* result) = 0;
 
  protected:
   ~IResponseCookie() = default;
+};
+
+// Response.Cookies read without a name: Item(name) is that cookie, and `Cookies(name) = value` (in
+// JScript `Response.Cookies(name, value)`) sets its value.
+class IResponseCookies : public IDispatch {
+ public:
+  virtual HResult get_Item(const Variant& key, Variant* result) = 0;
+  virtual HResult put_Item(const Variant& key, const Variant& value) = 0;
+  virtual HResult get_Count(std::int32_t* result) = 0;
+  virtual HResult get_Key(const Variant& index, Variant* result) = 0;
+  virtual HResult get__NewEnum(Variant* result) = 0;
+
+ protected:
+  ~IResponseCookies() = default;
 };
 
 class IServer : public IDispatch {

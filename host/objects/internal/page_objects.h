@@ -18,8 +18,8 @@ ComPtr<IDispatch> new_response(std::shared_ptr<ResponseState> state);
 
 ComPtr<IDispatch> new_request(std::shared_ptr<const PageRequest> request);
 
-// The values of a request field given several times, in the order they came: Item(i) for i from 1 to
-// Count, and the default member without an index, the values joined by ", ".
+// The values of a request field, in the order they came: Item(i) for i from 1 to Count, and the
+// default member without an index, the values joined by ", " (Empty when there is none).
 ComPtr<IDispatch> new_field_values(std::vector<String> values);
 
 // What the server object shares with its page: the settings, the request and response, the context handed to objects it creates
