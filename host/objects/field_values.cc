@@ -6,6 +6,7 @@
 // Errors: an index outside 1 to Count 0x800A0009 "Subscript out of range".
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
+#include "host/objects/internal/session_interfaces.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/error.h"
 #include "platform/services/variant_conversion.h"
@@ -77,6 +78,17 @@ std::span<const Thunk> FieldValues::thunks() {
 }
 
 }  // namespace
+
+Variant kept_value(const Variant& value) {
+  const Variant& v = value.value();
+  if (!v.is_object() || !v.as_object()) return value;
+  void* list = nullptr;
+  if (failed(v.as_object()->QueryInterface(IID_IFieldValues, &list))) return value;
+  Variant text;
+  const HResult hr = static_cast<IFieldValues*>(list)->get_Item(Variant(), &text);
+  static_cast<IFieldValues*>(list)->Release();
+  return succeeded(hr) ? text : value;
+}
 
 ComPtr<IDispatch> new_field_values(std::vector<String> values) {
   return ComPtr<IDispatch>::adopt(new FieldValues(std::move(values)));

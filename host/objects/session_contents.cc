@@ -31,7 +31,7 @@ class Contents final : public HostObject<Contents, IStateContents> {
     });
   }
   HResult put_Item(const Variant& key, const Variant& value) override {
-    return catch_at_boundary([&] { values_->put(name_of(key), value); });
+    return catch_at_boundary([&] { values_->put(name_of(key), internal::kept_value(value)); });
   }
   HResult get_Count(std::int32_t* result) override {
     return catch_at_boundary([&] { *result = static_cast<std::int32_t>(values_->all().size()); });

@@ -35,7 +35,8 @@ struct PageCase {
   const char* want_log_text = nullptr;
 };
 
-PageOutcome run(TestSite& site, const std::string& text, const Exchange& e, const PageLimits& limits = {}) {
+PageOutcome run(TestSite& site, const std::string& text, const Exchange& e, const PageLimits& limits = {},
+                SiteState* state = nullptr) {
   const auto file = site.write("p.asp", text);
   auto page = std::make_shared<const CompiledPage>(compile_page({site.root(), file, "/p.asp"}, page_languages()));
   host::PageRequest r;
@@ -59,7 +60,7 @@ PageOutcome run(TestSite& site, const std::string& text, const Exchange& e, cons
                         {u"QUERY_STRING", utf16(e.query)}};
   if (!e.cookie.empty()) r.server_variables.emplace_back(u"HTTP_COOKIE", utf16(e.cookie));
   PageCache others(std::shared_ptr<const ScriptLanguages>(&page_languages(), [](const ScriptLanguages*) {}));
-  return run_page(page, std::move(r), {site.root().string(), {}}, limits, nullptr, &others);
+  return run_page(page, std::move(r), {site.root().string(), {}}, limits, state, &others);
 }
 
 void expect_pages(const std::vector<PageCase>& cases, const std::vector<std::pair<std::string, std::string>>& files = {}) {
@@ -488,6 +489,14 @@ TEST(ServerPageObject, TheTimeLimitFollowsScriptTimeout) {
 namespace tavrelle::pages {
 namespace {
 
+SiteStateOptions site_options(const TestSite& site) {
+  SiteStateOptions options;
+  options.root = site.root();
+  options.languages = std::shared_ptr<const ScriptLanguages>(&page_languages(), [](const ScriptLanguages*) {});
+  options.store = state::make_memory_store();
+  return options;
+}
+
 TEST(PageObjectNames, TypeNameGivesTheDocumentedInterfaceOfEachObjectAndCollection) {
   // Pages test these names (If TypeName(x) = "IStringList" Then ...): each row is one expression.
   const std::pair<const char*, const char*> rows[] = {
@@ -519,18 +528,8 @@ TEST(PageObjectNames, TypeNameGivesTheDocumentedInterfaceOfEachObjectAndCollecti
     want += std::string(name) + ";";
   }
   TestSite site;
-  PageLimits limits;
-  const auto file = site.write("names.asp", page + "%>");
-  auto compiled = std::make_shared<const CompiledPage>(compile_page({site.root(), file, "/names.asp"}, page_languages()));
-  host::PageRequest r;
-  r.query = {{u"a", u"1"}};
-  r.server_variables = {{u"SCRIPT_NAME", u"/names.asp"}, {u"HTTP_COOKIE", u"c=1"}};
-  SiteStateOptions options;
-  options.root = site.root();
-  options.languages = std::shared_ptr<const ScriptLanguages>(&page_languages(), [](const ScriptLanguages*) {});
-  options.store = state::make_memory_store();
-  SiteState state(std::move(options));
-  const PageOutcome out = run_page(compiled, std::move(r), {site.root().string(), {}}, limits, &state);
+  SiteState state(site_options(site));
+  const PageOutcome out = run(site, page + "%>", {"a=1", "c=1"}, {}, &state);
   ASSERT_FALSE(out.failure) << failure_report_line(*out.failure);
   EXPECT_EQ(out.body, want);
 }
@@ -547,6 +546,22 @@ TEST(RequestPageObject, AFieldFoundNowhereIsEmptyInVBScriptAndUndefinedInJScript
        R"(<%= (Request.QueryString("blank") == undefined) + "" + Request.QueryString("blank").Count + "[" + Request("blank") + "]" + Request("q") + "|" + Request("q").Count + "|" + Request("f") + Request.Form("f").Count %>)",
        "False1[]1, 2|2|x1", {}, "false1[]1, 2|2|x1"},
   });
+}
+
+TEST(RequestPageObject, SessionAndApplicationKeepARequestFieldAsItsText) {
+  // JScript hands the field over as the list of its values; VBScript's assignment takes its value.
+  TestSite site;
+  SiteState state(site_options(site));
+  for (const char* page :
+       {"<%@ LANGUAGE=\"JScript\" %><% Session(\"u\", Request(\"u\")); Session.Contents(\"n\", Request.Form(\"none\")); "
+        "Application(\"q\", Request.QueryString(\"u\")); %><%= Session(\"u\") + (Session(\"n\") === undefined) + Application(\"q\") %>",
+        "<% Session(\"u\") = Request(\"u\") : Session.Contents(\"n\") = Request.Form(\"none\") : "
+        "Application(\"q\") = Request.QueryString(\"u\") %><%= Session(\"u\") & LCase(IsEmpty(Session(\"n\"))) & Application(\"q\") %>"}) {
+    SCOPED_TRACE(page);
+    const PageOutcome out = run(site, page, {"u=ada"}, {}, &state);
+    ASSERT_FALSE(out.failure) << failure_report_line(*out.failure);
+    EXPECT_EQ(out.body, "adatrueada");
+  }
 }
 
 TEST(ResponsePageObject, CookiesWithoutANameIsTheCollectionOfTheCookiesSet) {

@@ -18,6 +18,11 @@ inline constexpr Guid IID_ISession{0x1A02F41D, 0x6404, 0x4DAD, {0x98, 0xE5, 0x5F
 inline constexpr Guid IID_IApplication{0xA9E2FBEB, 0x3333, 0x4C19, {0xB7, 0x4C, 0xBF, 0xA0, 0xC4, 0xA2, 0xF0, 0xB7}};
 inline constexpr Guid IID_IStateContents{0x6D2E4ABA, 0x4C6E, 0x4624, {0xB6, 0x18, 0x0A, 0x4A, 0x51, 0x10, 0x88, 0x04}};
 
+// What Session and Application keep of a value: a request field (`Request("user")`, which JScript
+// hands over as the list of its values) is kept as its text, or Empty when absent; anything else as
+// given, for the store to admit or refuse.
+Variant kept_value(const Variant& value);
+
 // The members Session and Application share, first in both interfaces.
 class IStateValues : public IDispatch {
  public:
@@ -124,7 +129,7 @@ class StateValuesObject : public HostObject<Derived, Interface> {
     return catch_at_boundary([&] { *result = values_->get(name); });
   }
   HResult put_Value(const String& name, const Variant& value) override {
-    return catch_at_boundary([&] { values_->put(name, value); });
+    return catch_at_boundary([&] { values_->put(name, kept_value(value)); });
   }
   // Contents without a key is the collection; `Contents(key)` reads and writes through it, as
   // `Session.Contents("cart") = 3` does.
