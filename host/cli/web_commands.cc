@@ -75,6 +75,10 @@ Options:
                              process only) or redis://HOST:PORT/DB (shared by every host that
                              names the same server and database)
   --session-timeout MINUTES  Session.Timeout of a new session (default 20)
+  --error-page 500=PATH      a page of the site (PATH from the root, /errors/500.asp) that answers
+                             a page failing with an error, in its place: its status is 500 and
+                             Server.GetLastError describes the failure there. An error page that
+                             fails itself leaves the report below
   --help                     this text
 
 Pages have Session (a cookie per browser, HttpOnly and SameSite=Lax, Secure over HTTPS) and
@@ -85,8 +89,8 @@ GET /.tavrelle/health answers 200 "ok" while the server serves and 503 once it i
 check a balancer polls. SIGTERM or SIGINT stops accepting, closes idle connections, finishes the
 requests under way (each closing its connection) and exits 0.
 
-A page that fails is answered 500 with the error's number, source, description, page and line; the
-failure is also written to standard error. Objects are created by ProgID as `tavrelle call` creates
+A page that fails is answered 500 with the error's number, source, description, page and line (or
+by the --error-page); the failure is also written to standard error. Objects are created by ProgID as `tavrelle call` creates
 them (the registry file, then the component library beside the program).
 
 Exit status: 0 stopped, 1 could not serve (the root is missing, the address is taken), 2 usage error.
@@ -110,9 +114,12 @@ Options:
   --page-memory-limit MIB    memory the page's script may hold before it is stopped (default 256)
   --default-language NAME    the language of pages without a LANGUAGE directive: VBScript (the
                              default) or JScript
+  --error-page 500=PATH      a page under the root that runs in place of a page failing with an
+                             error, as serve runs it: its output is printed instead
   --help                     this text
 
-Exit status: 0 done, 1 the page failed or could not be read, 2 usage error.
+Exit status: 0 done, 1 the page failed (also when the error page answered for it) or could not be
+read, 2 usage error.
 )";
 
 // The value of an option: the next word, or what follows "=" in "--name=value".
@@ -188,6 +195,13 @@ void set_default_language(pages::ScriptLanguages& languages, const std::string& 
     throw UsageError("--default-language wants one of " + languages.names() + ", not '" + name + "'");
 }
 
+// "500=/errors/500.asp" gives "/errors/500.asp": only failures (500) have a page of their own.
+std::string parse_error_page(const std::string& text) {
+  if (!text.starts_with("500=/"))
+    throw UsageError("--error-page wants 500=PATH with PATH from the site root (500=/errors/500.asp), not '" + text + "'");
+  return text.substr(4);
+}
+
 std::pair<String, String> parse_pair(const std::string& option, const std::string& text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0) throw UsageError(option + " wants NAME=VALUE, not '" + text + "'");
@@ -250,6 +264,8 @@ ServeOptions parse_serve(const std::vector<std::string>& args) {
       s.stop_timeout = parse_seconds("--stop-timeout", v);
     } else if (r.take("--session-store", v)) {
       options.session_store = v;
+    } else if (r.take("--error-page", v)) {
+      s.error_page = parse_error_page(v);
     } else if (r.take("--session-timeout", v)) {
       options.session_timeout_minutes =
           static_cast<std::int32_t>(std::min<std::size_t>(parse_count("--session-timeout", v), 525600));
@@ -367,6 +383,7 @@ int render(const std::vector<std::string>& args) {
   std::string page_arg;
   PageRequest request;
   pages::PageLimits limits;
+  std::string error_page;
   const auto languages = cli::make_page_languages();  // the compiled page refers to its language
   std::vector<std::pair<String, String>> given_variables;
   OptionReader r{args};
@@ -393,6 +410,8 @@ int render(const std::vector<std::string>& args) {
       limits.max_page_memory_bytes = parse_mebibytes("--page-memory-limit", v);
     } else if (r.take("--default-language", v)) {
       set_default_language(*languages, v);
+    } else if (r.take("--error-page", v)) {
+      error_page = parse_error_page(v);
     } else {
       throw UsageError("unknown option " + a);
     }
@@ -438,12 +457,13 @@ int render(const std::vector<std::string>& args) {
 
   std::optional<pages::ScriptFailure> failure;
   std::string body;
+  const host::PageSettings settings{real_root.string(), {}, error_page, std::nullopt};
+  auto site = make_site_state(real_root, languages, state::make_memory_store(), 20, limits);
+  pages::PageCache others(languages);
+  const PageRequest for_error_page = error_page.empty() ? PageRequest() : request;
   try {
     auto page = std::make_shared<const pages::CompiledPage>(pages::compile_page({real_root, file, virtual_path}, *languages));
-    auto site = make_site_state(real_root, languages, state::make_memory_store(), 20, limits);
-    pages::PageCache others(languages);
-    pages::PageOutcome out =
-        pages::run_page(page, std::move(request), {real_root.string(), {}}, limits, site.get(), &others);
+    pages::PageOutcome out = pages::run_page(page, std::move(request), settings, limits, site.get(), &others);
     body = std::move(out.body);
     failure = std::move(out.failure);
   } catch (const pages::PageSyntaxError& e) {
@@ -451,6 +471,10 @@ int render(const std::vector<std::string>& args) {
   } catch (const std::system_error& e) {
     std::cerr << "tavrelle render: cannot read " << page_arg << ": " << e.what() << std::endl;
     return kExitFailed;
+  }
+  if (failure) {
+    if (auto answer = pages::run_error_page(*failure, for_error_page, settings, limits, site.get(), others))
+      body = std::move(answer->body);
   }
   std::cout << body;
   std::cout.flush();

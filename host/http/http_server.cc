@@ -543,8 +543,24 @@ void Connection::take_answer() {
 
 void Connection::run_page() {
   const ServerSettings& s = settings();
+  const auto answer = [&](pages::PageOutcome& outcome) {
+    start_head(outcome.status, outcome.reason);
+    // Every field the page set goes out as a line of its own, in order: Set-Cookie may come
+    // several times.
+    for (const auto& [name, value] : outcome.headers)
+      if (!is_framing_field(name)) add_field(out_, name, value);
+    page_body_ = std::move(outcome.body);
+    page_note_ = std::move(outcome.log_text);
+    end_head(outcome.content_type, page_body_.size());
+  };
   const auto failed = [&](const pages::ScriptFailure& f) {
     server_.log("tavrelle serve: " + pages::failure_report_line(f));
+    if (!server_.page_settings.error_page.empty()) {
+      std::optional<pages::PageOutcome> error_page =
+          pages::run_error_page(f, map_page_request(request_, page_, client_origin(request_, s.trusted_proxies)),
+                                server_.page_settings, s.page, s.site.get(), server_.pages);
+      if (error_page) return answer(*error_page);
+    }
     start_head(500, reason_phrase(500));
     page_body_ = pages::failure_report_html(f);
     end_head(kHtml, page_body_.size());
@@ -570,14 +586,7 @@ void Connection::run_page() {
       } else if (outcome.failure) {
         failed(*outcome.failure);
       } else {
-        start_head(outcome.status, outcome.reason);
-        // Every field the page set goes out as a line of its own, in order: Set-Cookie may come
-        // several times.
-        for (const auto& [name, value] : outcome.headers)
-          if (!is_framing_field(name)) add_field(out_, name, value);
-        page_body_ = std::move(outcome.body);
-        page_note_ = std::move(outcome.log_text);
-        end_head(outcome.content_type, page_body_.size());
+        answer(outcome);
       }
     }
   } catch (const std::exception& e) {
@@ -976,7 +985,7 @@ bool WebServer::bind(std::string& error) {
     return false;
   }
   s.settings.root = root;
-  s.page_settings = {root.string(), s.settings.objects};
+  s.page_settings = {root.string(), s.settings.objects, s.settings.error_page, std::nullopt};
   const std::string where =
       s.settings.port == 0 ? s.settings.address : s.settings.address + ":" + std::to_string(s.settings.port);
   asio::io_context& context = s.loops[0]->context;

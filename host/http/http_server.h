@@ -57,6 +57,8 @@ struct ServerSettings {
   std::size_t max_header_bytes = 16 * 1024;  // the request line and headers together
   std::size_t max_body_bytes = 1024 * 1024;  // a posted form (url-encoded) is held to 8192 bytes
   host::ObjectSources objects;
+  // The page that answers a page failing with an error (a path from the root); empty: the report.
+  std::string error_page;
   // Peers whose X-Forwarded-For and X-Forwarded-Proto are believed (see client_origin.h).
   TrustedProxies trusted_proxies;
   // A line per answered request, when set.

@@ -39,11 +39,29 @@ struct PageRequest {
   std::string body;                                         // the request body as sent
 };
 
+// What Server.GetLastError tells of a failure: its result code, the script line, the page and place.
+struct PageErrorDetails {
+  String asp_code;        // the host's own code ("ASP 0113" for a page out of time); empty for script errors
+  std::int32_t number = 0;
+  String source;          // the text of the line that failed, when known
+  String category;        // who raised it: "VBScript runtime", "JScript compilation", a component's source
+  String file;            // the page or include, as a site path
+  std::int32_t line = 0;
+  std::int32_t column = -1;  // from 1; -1 when unknown
+  String description;
+  String asp_description;
+};
+
 struct PageSettings {
   // Directory that Server.MapPath maps "/" to; empty when the page has none (MapPath then fails).
   std::string site_root;
   // Where Server.CreateObject finds classes.
   ObjectSources objects;
+  // The site page that answers a page that fails with an error (serve --error-page 500=PATH), as a
+  // path from the root; empty: the host's own report answers.
+  std::string error_page;
+  // On that error page: the failure it answers, for Server.GetLastError.
+  std::optional<PageErrorDetails> last_error;
 };
 
 // A cookie the response sets (Response.Cookies): one Set-Cookie field.

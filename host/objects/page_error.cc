@@ -1,6 +1,6 @@
-// Server.GetLastError: the page-error object. The classic host filled it for the custom error page it
-// ran after a failed page; this host answers a failed page with its own report and runs no page after
-// it, so a page always sees the object of no error: Number 0, Line 0, Column -1, empty texts.
+// Server.GetLastError: the page-error object. On the site's error page (serve --error-page) it
+// describes the failure that page answers; everywhere else it is the object of no error: Number 0,
+// Line 0, Column -1, empty texts.
 #include "host/objects/internal/host_interfaces.h"
 #include "host/objects/internal/page_objects.h"
 
@@ -9,33 +9,32 @@ namespace {
 
 class PageError final : public HostObject<PageError, IPageError> {
  public:
+  explicit PageError(PageErrorDetails details) : e_(std::move(details)) {}
+
   static const InterfaceDesc& interface_desc();
   static std::span<const Thunk> thunks();
 
-  HResult get_ASPCode(String* result) override { return text(result); }
-  HResult get_Number(std::int32_t* result) override {
-    *result = 0;
-    return S_OK;
-  }
-  HResult get_Category(String* result) override { return text(result); }
-  HResult get_File(String* result) override { return text(result); }
-  HResult get_Line(std::int32_t* result) override {
-    *result = 0;
-    return S_OK;
-  }
-  HResult get_Column(std::int32_t* result) override {
-    *result = -1;
-    return S_OK;
-  }
-  HResult get_Description(String* result) override { return text(result); }
-  HResult get_ASPDescription(String* result) override { return text(result); }
-  HResult get_Source(String* result) override { return text(result); }
+  HResult get_ASPCode(String* result) override { return text(e_.asp_code, result); }
+  HResult get_Number(std::int32_t* result) override { return number(e_.number, result); }
+  HResult get_Category(String* result) override { return text(e_.category, result); }
+  HResult get_File(String* result) override { return text(e_.file, result); }
+  HResult get_Line(std::int32_t* result) override { return number(e_.line, result); }
+  HResult get_Column(std::int32_t* result) override { return number(e_.column, result); }
+  HResult get_Description(String* result) override { return text(e_.description, result); }
+  HResult get_ASPDescription(String* result) override { return text(e_.asp_description, result); }
+  HResult get_Source(String* result) override { return text(e_.source, result); }
 
  private:
-  static HResult text(String* result) {
-    result->clear();
+  static HResult text(const String& value, String* result) {
+    *result = value;
     return S_OK;
   }
+  static HResult number(std::int32_t value, std::int32_t* result) {
+    *result = value;
+    return S_OK;
+  }
+
+  PageErrorDetails e_;
 };
 
 using K = MemberKind;
@@ -65,6 +64,8 @@ std::span<const Thunk> PageError::thunks() {
 
 }  // namespace
 
-ComPtr<IDispatch> new_page_error() { return ComPtr<IDispatch>::adopt(new PageError()); }
+ComPtr<IDispatch> new_page_error(PageErrorDetails details) {
+  return ComPtr<IDispatch>::adopt(new PageError(std::move(details)));
+}
 
 }  // namespace tavrelle::host::internal

@@ -126,7 +126,9 @@ class Server final : public HostObject<Server, IServer> {
     return catch_at_boundary([&] { run_other(state_->runner.transfer, u"Server.Transfer", path); });
   }
   HResult GetLastError(Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::object(new_page_error()); });
+    return catch_at_boundary([&] {
+      *result = Variant::object(new_page_error(state_->settings.last_error.value_or(PageErrorDetails{})));
+    });
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "host/pages/page_runner.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include "host/objects/session.h"
 #include "host/pages/site_paths.h"
@@ -79,6 +80,37 @@ PageLocation locate_page(const std::string& site_root, const std::string& curren
   return {root, found.file, found.virtual_path};
 }
 
+// The text of line `line` (from 1) of the site file at `virtual_path`; empty when it cannot be read.
+String line_of(const std::string& site_root, const std::string& virtual_path, int line) {
+  if (line < 1 || site_root.empty()) return {};
+  std::ifstream in(std::filesystem::path(site_root) / std::filesystem::path(virtual_path).relative_path(), std::ios::binary);
+  std::string text;
+  for (int i = 0; i < line; ++i)
+    if (!std::getline(in, text)) return {};
+  if (line == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return utf16(text);
+}
+
+// What Server.GetLastError gives on the error page for `f`. The category is who raised the error,
+// without the word "error" ("VBScript runtime"); the column counts from 1.
+host::PageErrorDetails error_details(const ScriptFailure& f, const std::string& site_root) {
+  host::PageErrorDetails e;
+  e.number = f.number;
+  e.category = f.source;
+  if (e.category.size() > 6 && e.category.ends_with(u" error")) e.category.resize(e.category.size() - 6);
+  e.file = utf16(f.where.file);
+  e.line = f.where.line;
+  e.column = f.column >= 0 ? f.column + 1 : -1;
+  e.description = f.description;
+  e.source = f.source_text.empty() ? line_of(site_root, f.where.file, f.where.line) : f.source_text;
+  if (f.number == kScriptTimedOut) {
+    e.asp_code = u"ASP 0113";
+    e.asp_description = u"The page ran past its time limit and was stopped.";
+  }
+  return e;
+}
+
 // The status, content type and fields of the response as it stands.
 void read_head(const host::ResponseState& state, PageOutcome& out) {
   parse_status(utf8(state.status), out);
@@ -155,6 +187,7 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   if (site) session.emplace(*site, utf8(server_variable(request, u"HTTP_COOKIE")),
                             same_blind(server_variable(request, u"HTTPS"), u"on"), page->session_state);
   host::InMemoryPage host_page(std::move(request), settings);
+  if (settings.last_error) host_page.response_state().status = u"500 Internal Server Error";
   PageScope scope;
   scope.objects = {{"Response", host_page.response()}, {"Request", host_page.request()}, {"Server", host_page.server()}};
   scope.response = host_page.response();
@@ -278,6 +311,25 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   out.body = host::response_body(state);
   if (out.head_sent && out.failure) out.body += failure_report_html(*out.failure);
   out.log_text = utf8(state.log_text);
+  return out;
+}
+
+std::optional<PageOutcome> run_error_page(const ScriptFailure& failure, host::PageRequest request,
+                                          const host::PageSettings& settings, const PageLimits& limits,
+                                          SiteState* site, PageCache& pages) {
+  if (settings.error_page.empty()) return std::nullopt;
+  std::shared_ptr<const CompiledPage> page;
+  try {
+    page = pages.get(locate_page(settings.site_root, "/", utf16(settings.error_page)));
+  } catch (const AutomationError&) {
+    return std::nullopt;
+  } catch (const std::exception&) {  // it does not compile, or cannot be read
+    return std::nullopt;
+  }
+  host::PageSettings answering = settings;
+  answering.last_error = error_details(failure, settings.site_root);
+  PageOutcome out = run_page(page, std::move(request), answering, limits, site, &pages);
+  if (out.failure) return std::nullopt;
   return out;
 }
 

@@ -68,6 +68,14 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
                      const host::PageSettings& settings, const PageLimits& limits, SiteState* site = nullptr,
                      PageCache* other_pages = nullptr, PageStream* stream = nullptr);
 
+// The answer of the site's error page (settings.error_page) to a page of this request that failed with
+// `failure` and had sent nothing yet: the error page runs for the same request with a response of its
+// own, whose status starts as 500, and there Server.GetLastError describes the failure. Nothing when
+// no error page is set, it is not there, or it fails itself: the host's own report answers then.
+std::optional<PageOutcome> run_error_page(const ScriptFailure& failure, host::PageRequest request,
+                                          const host::PageSettings& settings, const PageLimits& limits,
+                                          SiteState* site, PageCache& pages);
+
 // The content type as sent: text types declare the charset the body is written in (UTF-8 unless the
 // page chose another through Response.Charset or CodePage), in place of any the type names.
 std::string content_type_with_charset(std::string type, std::string_view charset = "utf-8");

@@ -73,6 +73,27 @@ TEST(RenderCommand, AFailingPageKeepsWhatItWroteAndReportsTheErrorWithItsPlace) 
   EXPECT_EQ(r.err, "tavrelle: error 0x80004005 from Page compiler: The block opened with <% has no closing %> (/o.asp, line 2)\n");
 }
 
+TEST(RenderCommand, AnErrorPageAnswersForAFailingPageAndTheFailureIsStillReported) {
+  TestSite site;
+  site.write("errors/500.asp",
+             "<%@ LANGUAGE=\"JScript\" %><% var e = Server.GetLastError(); %>"
+             "<%= Response.Status %>|<%= e.Number %>|<%= e.Category %>|<%= e.File %>|<%= e.Line %>|<%= e.Description %>|<%= e.Source %>");
+  const std::string page = site.write("shop/cart.asp", "<% Response.Write \"lost\"\nErr.Raise 13 %>").string();
+  Captured r = render({"--root", site.root().string(), "--error-page", "500=/errors/500.asp", page});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "500 Internal Server Error|-2146828275|VBScript runtime|/shop/cart.asp|2|Type mismatch|Err.Raise 13 %>");
+  EXPECT_NE(r.err.find("(/shop/cart.asp, line 2)"), std::string::npos) << r.err;
+
+  // Without the page, or when it fails too, the page's own output and report stay.
+  for (const char* text : {"", "<% Err.Raise 5 %>"}) {
+    if (*text) site.write("errors/500.asp", text);
+    else std::filesystem::remove(site.root() / "errors/500.asp");
+    r = render({"--root", site.root().string(), "--error-page=500=/errors/500.asp", page});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "lost") << text;
+  }
+}
+
 TEST(RenderCommand, UsageErrorsExitTwoAndHelpExitsZero) {
   TestSite site;
   const std::string page = site.write("p.asp", "ok").string();
@@ -87,6 +108,8 @@ TEST(RenderCommand, UsageErrorsExitTwoAndHelpExitsZero) {
       {{"--script-timeout", "soon", page}, "--script-timeout wants a number of seconds"},
       {{"--page-memory-limit", "0", page}, "--page-memory-limit wants a size in MiB"},
       {{"--page-memory-limit", "1.5", page}, "--page-memory-limit wants a size in MiB"},
+      {{"--error-page", "404=/x.asp", page}, "--error-page wants 500=PATH"},
+      {{"--error-page", "500=x.asp", page}, "--error-page wants 500=PATH"},
       {{"--root", (site.root() / "sub").string(), page}, "is not a folder"},
   };
   for (const Case& c : cases) {

@@ -373,6 +373,52 @@ TEST_F(ServerTest, AFailingPageAnswers500WithItsErrorAndTheServerGoesOn) {
   EXPECT_NE(log[0].find("/loop.asp:1: error 0x80004004"), std::string::npos) << log[0];
 }
 
+// A site with an error page: it answers failed pages in their place, with their failure in
+// Server.GetLastError, and leaves the report when it fails itself.
+class ErrorPageTest : public ServerTest {
+ protected:
+  void adjust(ServerSettings& s) override {
+    site.write("errors/500.asp",
+               "<% Set e = Server.GetLastError()\nIf Request(\"again\") <> \"\" Then Err.Raise 5\n"
+               "Response.Write Response.Status & \"|\" & e.ASPCode & \"|\" & e.Number & \"|\" & e.Category & \"|\" & "
+               "e.File & \"|\" & e.Line & \"|\" & e.Column & \"|\" & e.Description & \"|\" & e.ASPDescription & \"|\" & "
+               "e.Source & \"|\" & Request(\"q\") %>");
+    site.write("divides.asp", "<% Response.Write \"lost\"\nResponse.AddHeader \"X-Kept\", \"1\"\n  x = 1 / 0 %>");
+    site.write("clean.asp", "<% Set e = Server.GetLastError() : Response.Write e.Number & e.Line & e.Column & \"[\" & e.Category & e.File & \"]\" %>");
+    s.error_page = "/errors/500.asp";
+  }
+};
+
+TEST_F(ErrorPageTest, AFailedPageIsAnsweredByTheErrorPageWithItsFailure) {
+  struct Case {
+    const char* path;
+    int status;
+    const char* want;  // the body, or a part of it for the report
+  } cases[] = {
+      {"/divides.asp?q=kept", 500,
+       "500 Internal Server Error||-2146828277|VBScript runtime|/divides.asp|3|-1|Division by zero||  x = 1 / 0 %>|kept"},
+      {"/broken.asp", 500, "|-2146827286|JScript compilation|/broken.asp|1|"},
+      {"/loop.asp", 500, "|ASP 0113|-2147467260|Page host|/loop.asp|1|-1|The page ran longer than"},
+      {"/clean.asp", 200, "00-1[]"},
+      {"/divides.asp?again=1", 500, "Division by zero"},  // the error page fails: the report, of the page
+  };
+  for (const Case& c : cases) {
+    RawClient client(port);
+    client.send(get(c.path));
+    const Reply r = client.read();
+    EXPECT_EQ(r.status, c.status) << c.path;
+    EXPECT_NE(r.body.find(c.want), std::string::npos) << c.path << "\n" << r.body;
+    EXPECT_EQ(r.body.find("lost"), std::string::npos) << c.path << "\n" << r.body;
+  }
+  RawClient client(port);
+  client.send(get("/divides.asp?again=1"));
+  const Reply report = client.read();
+  EXPECT_NE(report.body.find("/divides.asp, line 3"), std::string::npos) << report.body;
+  EXPECT_NE(report.body.find("800a000b"), std::string::npos) << report.body;
+  client.send(get("/divides.asp"));
+  EXPECT_EQ(client.read().head.find("X-Kept"), std::string::npos) << "the error page's answer is its own";
+}
+
 TEST_F(ServerTest, ASecondServerCannotTakeThePortOfTheFirst) {
   ServerSettings s;
   s.root = site.root();

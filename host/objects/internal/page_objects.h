@@ -38,8 +38,8 @@ ComPtr<IDispatch> new_server(std::shared_ptr<ServerState> state);
 // Server.CreateObject: creates by ProgID and binds the object to the page (OnStartPage).
 ComPtr<IDispatch> create_page_object(ServerState& state, StringView prog_id);
 
-// Server.GetLastError's object: no error.
-ComPtr<IDispatch> new_page_error();
+// Server.GetLastError's object: the failure `details` describe; the default, no error.
+ComPtr<IDispatch> new_page_error(PageErrorDetails details = {});
 
 ComPtr<IDispatch> new_scripting_context(ComPtr<IDispatch> request, ComPtr<IDispatch> response,
                                         ComPtr<IDispatch> server);
