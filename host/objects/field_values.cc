@@ -67,7 +67,7 @@ constexpr FuncDesc kMembers[] = {
     {kDispIdNewEnum, "_NewEnum", K::PropertyGet, {}, T::Variant},
 };
 
-constexpr InterfaceDesc kInterface{"IFieldValues", IID_IFieldValues, kHostInterfaceFlags, kMembers};
+constexpr InterfaceDesc kInterface{"IStringList", IID_IFieldValues, kHostInterfaceFlags, kMembers};
 
 const InterfaceDesc& FieldValues::interface_desc() { return kInterface; }
 std::span<const Thunk> FieldValues::thunks() {

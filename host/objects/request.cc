@@ -357,7 +357,7 @@ constexpr FuncDesc kCollectionMembers[] = {
 };
 
 constexpr InterfaceDesc kRequestInterface{"IRequest", IID_IRequest, kHostInterfaceFlags, kRequestMembers};
-constexpr InterfaceDesc kCollectionInterface{"IRequestCollection", IID_IRequestCollection, kHostInterfaceFlags,
+constexpr InterfaceDesc kCollectionInterface{"IRequestDictionary", IID_IRequestCollection, kHostInterfaceFlags,
                                              kCollectionMembers};
 
 const InterfaceDesc& Request::interface_desc() { return kRequestInterface; }

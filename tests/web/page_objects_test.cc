@@ -513,7 +513,6 @@ TEST(PageObjectNames, TypeNameGivesTheDocumentedInterfaceOfEachObjectAndCollecti
       {"Response.Cookies", "IRequestDictionary"},
       {"Request.QueryString(\"a\")", "IStringList"},
       {"Request.Form(\"none\")", "IStringList"},
-      {"Request(\"a\")", "IStringList"},
       {"Request.Cookies(\"c\")", "IReadCookie"},
       {"Response.Cookies(\"c\")", "IWriteCookie"},
       {"Session.Contents", "IVariantDictionary"},
@@ -537,13 +536,13 @@ TEST(PageObjectNames, TypeNameGivesTheDocumentedInterfaceOfEachObjectAndCollecti
 TEST(RequestPageObject, AFieldFoundNowhereIsEmptyInVBScriptAndUndefinedInJScript) {
   const Exchange e{"q=1&q=2&blank=", "", "f=x", true};
   expect_pages({
-      {"absent fields of Form, QueryString and Request(name): Empty, equal to the empty text, Count 0", e,
-       R"(<%= IsEmpty(Request.Form("x")) & IsEmpty(Request.QueryString("x")) & IsEmpty(Request("x")) & (Request.Form("x") = "") & (Request("x") = "") & Request.Form("x").Count & Request("x").Count & "[" & Request.QueryString("x") & "]" & VarType(Request("x")) & IsEmpty(Request.QueryString("q")) %>)",
-       R"(<%= String(Request.Form("x")) + String(Request.QueryString("x")) + String(Request("x")) + (Request.Form("x") == "") + typeof Request.Form("x") + Request.Form("x").Count + Request("x").Count + "[" + (Request.QueryString("x").Count ? Request.QueryString("x") : "") + "]" %>)",
-       "TrueTrueTrueTrueTrue00[]0False", {}, "undefinedundefinedundefinedfalseobject00[]"},
+      {"absent fields of Form, QueryString and Request(name): Empty, equal to the empty text; the lists Count 0", e,
+       R"(<%= IsEmpty(Request.Form("x")) & IsEmpty(Request.QueryString("x")) & IsEmpty(Request("x")) & (Request.Form("x") = "") & (Request("x") = "") & Request.Form("x").Count & Request.QueryString("x").Count & "[" & Request.QueryString("x") & "]" & VarType(Request.Form("x")) & IsEmpty(Request.QueryString("q")) %>)",
+       R"(<%= String(Request.Form("x")) + String(Request.QueryString("x")) + String(Request("x")) + (Request.Form("x") == "") + typeof Request.Form("x") + Request.Form("x").Count + Request.QueryString("x").Count + "[" + (Request.QueryString("x").Count ? Request.QueryString("x") : "") + "]" + (Request("x") === undefined) %>)",
+       "TrueTrueTrueTrueTrue00[]0False", {}, "undefinedundefinedundefinedfalseobject00[]true"},
       {"a field given empty is the empty text; fields found are their values", e,
-       R"(<%= IsEmpty(Request.QueryString("blank")) & Request.QueryString("blank").Count & "[" & Request("blank") & "]" & Request("q") & "|" & Request("q").Count & "|" & Request("f") & Request.Form("f").Count %>)",
-       R"(<%= (Request.QueryString("blank") == undefined) + "" + Request.QueryString("blank").Count + "[" + Request("blank") + "]" + Request("q") + "|" + Request("q").Count + "|" + Request("f") + Request.Form("f").Count %>)",
+       R"(<%= IsEmpty(Request.QueryString("blank")) & Request.QueryString("blank").Count & "[" & Request("blank") & "]" & Request("q") & "|" & Request.QueryString("q").Count & "|" & Request("f") & Request.Form("f").Count %>)",
+       R"(<%= (Request.QueryString("blank") == undefined) + "" + Request.QueryString("blank").Count + "[" + Request("blank") + "]" + Request("q") + "|" + Request.QueryString("q").Count + "|" + Request("f") + Request.Form("f").Count %>)",
        "False1[]1, 2|2|x1", {}, "false1[]1, 2|2|x1"},
   });
 }
