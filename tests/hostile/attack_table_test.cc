@@ -4,6 +4,7 @@
 // at once when asked, with pages running.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -196,10 +197,18 @@ TEST_F(AttackTable, EachAttackGetsItsAnswerWhileOtherRequestsAreServedAndTheMemo
   std::ifstream log(log_file());
   for (std::string line; std::getline(log, line);) EXPECT_FALSE(line.starts_with("forged")) << line;
 
-  const long after = server_->rss_kib();
-  std::cout << "resident memory before the table " << before << " KiB, after " << after << " KiB\n";
+  // The allocator hands freed memory back to the system after a short decay, on a thread of its own
+  // that a busy machine may hold up: a few seconds are given for it, which a leak never comes back in.
+  const long bound = before + before / 10;
+  long after = server_->rss_kib();
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps freed memory
-  EXPECT_LE(after, before + before / 10);
+  for (const auto until = std::chrono::steady_clock::now() + 5s; after > bound && std::chrono::steady_clock::now() < until;
+       after = server_->rss_kib())
+    std::this_thread::sleep_for(100ms);
+#endif
+  std::cout << "resident memory before the table " << before << " KiB, after " << after << " KiB\n";
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LE(after, bound);
 #endif
   EXPECT_EQ(server_->stop(10s), 0) << "the server stops cleanly after the table (and leaks nothing)";
 }
