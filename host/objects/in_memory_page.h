@@ -59,9 +59,9 @@ struct PageSettings {
   ObjectSources objects;
   // The site page that answers a page that fails with an error (serve --error-page 500=PATH), as a
   // path from the root; empty: the host's own report answers.
-  std::string error_page;
+  std::string error_page = {};
   // On that error page: the failure it answers, for Server.GetLastError.
-  std::optional<PageErrorDetails> last_error;
+  std::optional<PageErrorDetails> last_error = {};
 };
 
 // A cookie the response sets (Response.Cookies): one Set-Cookie field.
