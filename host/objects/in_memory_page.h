@@ -41,7 +41,7 @@ struct PageRequest {
 
 // What Server.GetLastError tells of a failure: its result code, the script line, the page and place.
 struct PageErrorDetails {
-  String asp_code;        // the host's own code ("ASP 0113" for a page out of time); empty for script errors
+  String asp_code;        // the host's own code of the failure; empty for script errors and time-outs
   std::int32_t number = 0;
   String source;          // the text of the line that failed, when known
   String category;        // who raised it: "VBScript runtime", "JScript compilation", a component's source

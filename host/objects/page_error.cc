@@ -48,7 +48,7 @@ constexpr FuncDesc kMembers[] = {
     {9, "Source", K::PropertyGet, {}, T::String},
 };
 
-constexpr InterfaceDesc kInterface{"IASPError", IID_IPageError, kHostInterfaceFlags, kMembers};
+constexpr InterfaceDesc kInterface{"IPageError", IID_IPageError, kHostInterfaceFlags, kMembers};
 
 const InterfaceDesc& PageError::interface_desc() { return kInterface; }
 std::span<const Thunk> PageError::thunks() {

@@ -104,10 +104,7 @@ host::PageErrorDetails error_details(const ScriptFailure& f, const std::string& 
   e.column = f.column >= 0 ? f.column + 1 : -1;
   e.description = f.description;
   e.source = f.source_text.empty() ? line_of(site_root, f.where.file, f.where.line) : f.source_text;
-  if (f.number == kScriptTimedOut) {
-    e.asp_code = u"ASP 0113";
-    e.asp_description = u"The page ran past its time limit and was stopped.";
-  }
+  if (f.number == kScriptTimedOut) e.asp_description = u"The page ran past its time limit and was stopped.";
   return e;
 }
 

@@ -398,7 +398,7 @@ TEST_F(ErrorPageTest, AFailedPageIsAnsweredByTheErrorPageWithItsFailure) {
       {"/divides.asp?q=kept", 500,
        "500 Internal Server Error||-2146828277|VBScript runtime|/divides.asp|3|-1|Division by zero||  x = 1 / 0 %>|kept"},
       {"/broken.asp", 500, "|-2146827286|JScript compilation|/broken.asp|1|"},
-      {"/loop.asp", 500, "|ASP 0113|-2147467260|Page host|/loop.asp|1|-1|The page ran longer than"},
+      {"/loop.asp", 500, "||-2147467260|Page host|/loop.asp|1|-1|The page ran longer than"},
       {"/clean.asp", 200, "00-1[]"},
       {"/divides.asp?again=1", 500, "Division by zero"},  // the error page fails: the report, of the page
   };

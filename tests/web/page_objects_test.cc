@@ -519,7 +519,7 @@ TEST(PageObjectNames, TypeNameGivesTheDocumentedInterfaceOfEachObjectAndCollecti
       {"Session.StaticObjects", "IVariantDictionary"},
       {"Application.Contents", "IVariantDictionary"},
       {"Application.StaticObjects", "IVariantDictionary"},
-      {"Server.GetLastError()", "IASPError"},
+      {"Server.GetLastError()", "IPageError"},
   };
   std::string page = "<%@ LANGUAGE=\"VBScript\" %><%\n", want;
   for (const auto& [expression, name] : rows) {
