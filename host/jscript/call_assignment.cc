@@ -3,6 +3,8 @@
 // is followed by an assignment operator marks that call for the amendment.
 #include "host/jscript/call_assignment.h"
 
+#include "host/jscript/program_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -72,7 +74,7 @@ class Amender {
       ++at_;
       return;
     }
-    if (c == '"' || c == '\'') return string_literal(c);
+    if (c == '"' || c == '\'') return string_literal();
     if (c == '/' && at_ + 1 < in_.size() && (in_[at_ + 1] == '/' || in_[at_ + 1] == '*')) return comment();
     if (c == '/' && regex_may_start()) return regex_literal();
     if (is_name_start(c)) return word();
@@ -144,10 +146,8 @@ class Amender {
     last_ = Last::Value;
   }
 
-  void string_literal(char quote) {
-    std::size_t end = at_ + 1;
-    while (end < in_.size() && in_[end] != quote && in_[end] != '\n') end += in_[end] == '\\' ? 2 : 1;
-    at_ = std::min(end + 1, in_.size());
+  void string_literal() {
+    at_ = string_literal_end(in_, at_);
     last_ = Last::Value;
   }
 
@@ -163,20 +163,7 @@ class Amender {
   }
 
   void regex_literal() {
-    std::size_t end = at_ + 1;
-    bool in_class = false;
-    while (end < in_.size() && in_[end] != '\n') {
-      const char c = in_[end];
-      if (c == '\\') {
-        end += 2;
-        continue;
-      }
-      if (c == '[') in_class = true;
-      else if (c == ']') in_class = false;
-      else if (c == '/' && !in_class) break;
-      ++end;
-    }
-    at_ = std::min(end + 1, in_.size());
+    at_ = regex_literal_end(in_, at_);
     while (at_ < in_.size() && is_name_char(in_[at_])) ++at_;  // flags
     last_ = Last::Value;
   }

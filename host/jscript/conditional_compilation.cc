@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/jscript/engine_version.h"
+#include "host/jscript/program_text.h"
 
 namespace tavrelle::jscript {
 
@@ -233,7 +234,7 @@ class Preprocessor {
       return;
     }
     if (in_cc_line_ && c == '\n') in_cc_line_ = false;
-    if (c == '"' || c == '\'') return string_literal(c);
+    if (c == '"' || c == '\'') return string_literal();
     if (c == '/' && at_ + 1 < in_.size()) {
       const char next = in_[at_ + 1];
       if (next == '/' || next == '*') return comment(next == '*');
@@ -250,11 +251,9 @@ class Preprocessor {
     copy(1);
   }
 
-  void string_literal(char quote) {
-    std::size_t end = at_ + 1;
-    while (end < in_.size() && in_[end] != quote && in_[end] != '\n') end += in_[end] == '\\' ? 2 : 1;
+  void string_literal() {
     last_ = 'a';
-    copy(std::min(end + 1, in_.size()) - at_);
+    copy(string_literal_end(in_, at_) - at_);
   }
 
   void comment(bool block) {
@@ -280,21 +279,8 @@ class Preprocessor {
   bool regex_may_start() const { return !(is_name_char(last_) || last_ == ')' || last_ == ']'); }
 
   void regex_literal() {
-    std::size_t end = at_ + 1;
-    bool in_class = false;
-    while (end < in_.size() && in_[end] != '\n') {
-      const char c = in_[end];
-      if (c == '\\') {
-        end += 2;
-        continue;
-      }
-      if (c == '[') in_class = true;
-      else if (c == ']') in_class = false;
-      else if (c == '/' && !in_class) break;
-      ++end;
-    }
     last_ = 'a';
-    copy(std::min(end + 1, in_.size()) - at_);
+    copy(regex_literal_end(in_, at_) - at_);
   }
 
   std::string_view word_at(std::size_t from) const {
