@@ -13,6 +13,7 @@
 
 #include "duktape.h"
 #include "host/jscript/activex_object.h"
+#include "host/jscript/caught_error.h"
 #include "host/jscript/call_assignment.h"
 #include "host/jscript/conditional_compilation.h"
 #include "host/jscript/error_texts.h"
@@ -98,62 +99,6 @@ namespace {
 constexpr const char* kGlobalKey = "tavrelle.global";  // the global object every page inherits from
 constexpr const char* kProgramsKey = "tavrelle.programs";  // the pages' programs, by file
 constexpr const char16_t* kServerStoppingText = u"The server is stopping and the page was stopped";
-
-struct CaughtError {
-  bool is_object = false;
-  bool script_error = false;  // an error of the engine, with the number and text JScript gives it
-  std::string name;
-  bool has_number = false;
-  double number = 0;
-  bool has_source = false;
-  String source;
-  bool has_description = false;
-  String description;
-  String message;
-  int line = 0;
-};
-
-// Reads the error at the top of the stack, running no script (a page's getter, toString or Proxy
-// could otherwise hold the worker after the page has ended). Runs as a safe call.
-duk_ret_t read_error(duk_context* ctx, void* udata) {
-  auto& out = *static_cast<CaughtError*>(udata);
-  const duk_idx_t err = duk_get_top_index(ctx);
-  out.is_object = duk_is_object(ctx, err);
-  if (!out.is_object) {
-    duk_dup(ctx, err);
-    duk_safe_to_string(ctx, -1);  // a primitive: no script runs
-    out.message = get_string16(ctx, -1);
-    duk_pop(ctx);
-    return 0;
-  }
-  auto read = [&](const char* key, auto&& take) {
-    if (!push_plain_property(ctx, err, key)) return;
-    take();
-    duk_pop(ctx);
-  };
-  read("name", [&] {
-    if (duk_is_string(ctx, -1)) out.name = duk_get_string(ctx, -1);
-  });
-  read("number", [&] {
-    if ((out.has_number = duk_is_number(ctx, -1))) out.number = duk_get_number(ctx, -1);
-  });
-  read("source", [&] {
-    if ((out.has_source = duk_is_string(ctx, -1))) out.source = get_string16(ctx, -1);
-  });
-  read("description", [&] {
-    if ((out.has_description = duk_is_string(ctx, -1))) out.description = get_string16(ctx, -1);
-  });
-  bool has_message = false;
-  read("message", [&] {
-    if ((has_message = duk_is_string(ctx, -1))) out.message = get_string16(ctx, -1);
-  });
-  if (!has_message) out.message = duk_is_array(ctx, err) ? u"[object Array]" : u"[object Object]";
-  read(kScriptErrorFieldsKey, [&] { out.script_error = true; });
-  read("lineNumber", [&] {
-    if (duk_is_number(ctx, -1)) out.line = static_cast<int>(duk_get_number(ctx, -1));
-  });
-  return 0;
-}
 
 // The failure a script error stands for. Errors of automation objects keep their own number, source
 // and description; script errors have the number and text JScript gives them; a page's own Error

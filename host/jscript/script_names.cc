@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/jscript/caught_error.h"
 #include "host/jscript/error_texts.h"
 #include "host/jscript/jscript_engine.h"
 #include "host/jscript/object_proxy.h"
@@ -27,69 +28,32 @@ class SharedObject;
 thread_local std::vector<ComPtr<SharedObject>> t_open;
 thread_local std::uint64_t t_next_key = 0;
 
-// What a failed script call reports to its automation caller.
+// What a failed script call reports to its automation caller: an automation object's error keeps its
+// number, a script error gets the number and text JScript gives it, anything else is an exception
+// thrown and not caught.
 struct ScriptCallError {
   HResult number = S_OK;
   String source;
   String description;
   int line = 0;
-};
 
-// Reads the error at the top of the stack into `out`, running no script.
-duk_ret_t read_call_error(duk_context* ctx, void* udata) {
-  auto& out = *static_cast<ScriptCallError*>(udata);
-  const duk_idx_t err = duk_get_top_index(ctx);
-  out.source = u"JScript runtime error";
-  if (!duk_is_object(ctx, err)) {
-    duk_dup(ctx, err);
-    duk_safe_to_string(ctx, -1);
-    out.number = kUncaughtException;
-    out.description = get_string16(ctx, -1);
-    duk_pop(ctx);
-    return 0;
+  explicit ScriptCallError(const CaughtError& e) : line(e.line) {
+    source = e.has_source && !e.source.empty() ? e.source : u"JScript runtime error";
+    const String& message = e.has_description ? e.description : e.message;
+    const std::int64_t n = e.has_number ? static_cast<std::int64_t>(e.number) & 0xFFFFFFFF : 0;
+    if (e.is_object && n != 0) {
+      number = static_cast<HResult>(n);
+      description = message;
+    } else if (e.is_object && !e.name.empty() && e.name != "Error") {
+      const ScriptErrorText text = script_error_text(e.name, utf8(message), {});
+      number = text.number;
+      description = utf16(text.description);
+    } else {
+      number = kUncaughtException;
+      description = message;
+    }
   }
-  std::string name;
-  String message;
-  bool has_number = false;
-  double number = 0;
-  if (push_plain_property(ctx, err, "name")) {
-    if (duk_is_string(ctx, -1)) name = duk_get_string(ctx, -1);
-    duk_pop(ctx);
-  }
-  if (push_plain_property(ctx, err, "message")) {
-    if (duk_is_string(ctx, -1)) message = get_string16(ctx, -1);
-    duk_pop(ctx);
-  }
-  if (push_plain_property(ctx, err, "number")) {
-    if ((has_number = duk_is_number(ctx, -1))) number = duk_get_number(ctx, -1);
-    duk_pop(ctx);
-  }
-  if (push_plain_property(ctx, err, "description")) {
-    if (duk_is_string(ctx, -1)) message = get_string16(ctx, -1);
-    duk_pop(ctx);
-  }
-  if (push_plain_property(ctx, err, "lineNumber")) {
-    if (duk_is_number(ctx, -1)) out.line = static_cast<int>(duk_get_number(ctx, -1));
-    duk_pop(ctx);
-  }
-  if (push_plain_property(ctx, err, "source")) {
-    if (duk_is_string(ctx, -1) && duk_get_length(ctx, -1) > 0) out.source = get_string16(ctx, -1);
-    duk_pop(ctx);
-  }
-  const std::int64_t n = has_number ? static_cast<std::int64_t>(number) & 0xFFFFFFFF : 0;
-  if (n != 0) {
-    out.number = static_cast<HResult>(n);
-    out.description = message;
-  } else if (!name.empty() && name != "Error") {
-    const ScriptErrorText text = script_error_text(name, utf8(message), {});
-    out.number = text.number;
-    out.description = utf16(text.description);
-  } else {
-    out.number = kUncaughtException;
-    out.description = message;
-  }
-  return 0;
-}
+};
 
 // Runs `body` as a safe call; a script error it raises becomes the call's exception report.
 template <class F>
@@ -105,9 +69,10 @@ HResult script_call(duk_context* ctx, ExceptionInfo* excep, F&& body) {
     duk_pop(ctx);
     return S_OK;
   }
-  ScriptCallError error;
-  duk_safe_call(ctx, read_call_error, &error, 0, 1);
+  CaughtError caught;
+  duk_safe_call(ctx, read_error, &caught, 0, 1);
   duk_pop_2(ctx);
+  const ScriptCallError error(caught);
   if (const PageRun* run = heap_state(ctx).run; run && run->error_left_call) {
     // A limit stops the caller as well, with the host's own report of it.
     const StopReason stop = heap_state(ctx).stop;
