@@ -585,9 +585,11 @@ class Interpreter {
 
   // --- expressions ------------------------------------------------------------------------------
   Variant& global_slot(std::int32_t slot) {
-    if (static_cast<std::size_t>(slot) >= globals_.size()) globals_.grow(table_->size());
+    if (static_cast<std::size_t>(slot) >= globals_.size()) [[unlikely]] grow_globals();
     return globals_[static_cast<std::size_t>(slot)];
   }
+  // Execute and ExecuteGlobal add names while the page runs: their slots are made when first used.
+  [[gnu::noinline]] void grow_globals() { globals_.grow(table_->size()); }
   const GlobalEntry& global_entry(std::int32_t slot) const { return (*table_)[slot]; }
 
   // A global that page-level code makes by assigning it exists from then on.
@@ -819,7 +821,11 @@ class Interpreter {
   // the local, which `assigning` makes.
   const Resolution& resolution_of(const Expr& e, Resolution& found, bool assigning) {
     const Resolution& r = e.res;
-    if (r.scope != Scope::Late && r.scope != Scope::Undefined) return r;
+    if (r.scope != Scope::Late && r.scope != Scope::Undefined) [[likely]] return r;
+    return resolution_at_run(e, found, assigning);
+  }
+  [[gnu::noinline]] const Resolution& resolution_at_run(const Expr& e, Resolution& found, bool assigning) {
+    const Resolution& r = e.res;
     if (r.scope == Scope::Late && frame_->made[r.slot]) {
       found.scope = Scope::Local;
       found.slot = r.slot;
@@ -1071,9 +1077,11 @@ class Interpreter {
   }
 
   // The run's own class instance behind `obj`, or null. ClassInstance is final, so its dynamic type
-  // tells; that is a fraction of a dynamic_cast, and every call on an object asks.
+  // tells; that is a fraction of a dynamic_cast, and every call on an object asks. Its type_info is
+  // one object in the program (its key function is in class_instance.cc, linked with the
+  // interpreter), so the addresses compare where type_info's == would compare the names' text.
   static ClassInstance* own_instance(IDispatch* obj) {
-    return obj && typeid(*obj) == typeid(ClassInstance) ? static_cast<ClassInstance*>(obj) : nullptr;
+    return obj && &typeid(*obj) == &typeid(ClassInstance) ? static_cast<ClassInstance*>(obj) : nullptr;
   }
 
   // Calls member `e.name` of `obj`; the member id is kept on the node for the next call on the same
@@ -1093,7 +1101,7 @@ class Interpreter {
       }
     } release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
     if (auto* inst = own_instance(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
-    return invoke_object(obj, member_id(obj, e), flags, args);
+    return invoke_held(obj, member_id(obj, e), flags, args);  // member_object() holds it
   }
 
   // The member id of `e.name` on `obj`: a class's member index + 1 (its private members only from
@@ -1132,6 +1140,12 @@ class Interpreter {
       return invoke_class_member(*inst, id - 1, flags, args);
     }
     ComPtr<IDispatch> hold(obj);
+    return invoke_held(obj, id, flags, args);
+  }
+
+  // A call on an object that is no class instance of the run, which the caller keeps alive until the
+  // call ends.
+  Variant invoke_held(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args) {
     try {
       Variant out = tavrelle::invoke(obj, id, flags, args);
       host_.check_limits();
