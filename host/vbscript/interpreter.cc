@@ -872,7 +872,7 @@ class Interpreter {
       }
       case Scope::Field: return frame_->me->fields()[static_cast<std::size_t>(r.slot)].value();
       case Scope::MemberProc: return invoke_class_member(*frame_->me, r.slot, kPropertyGet | kMethod, {});
-      case Scope::Builtin: return call_builtin(*r.builtin, {});
+      case Scope::Builtin: return call_builtin(*r.builtin, {}, e.name);
       case Scope::Constant: return *r.constant;
       case Scope::Intrinsic:
         if (r.intrinsic == Intrinsic::Err) return Variant::object(err_.get());
@@ -953,7 +953,7 @@ class Interpreter {
           eval_args(e.args, args);
           for (std::size_t i = 0; i < args.size(); ++i)  // the library tells a left-out argument from Empty
             if (e.args[i]->kind == ExprKind::Missing) args[i] = missing_argument();
-          return call_builtin(*r.builtin, args);
+          return call_builtin(*r.builtin, args, callee.name);
         case Scope::Intrinsic: return intrinsic(r.intrinsic, e);
         case Scope::Constant: raise_error(kTypeMismatch, error_text(kTypeMismatch) + u": '" + callee.name + u"'");
         default: break;
@@ -1212,12 +1212,20 @@ class Interpreter {
     return Variant();
   }
 
-  Variant call_builtin(const Builtin& b, std::span<Variant> args) {
-    if (args.size() < b.min_args || args.size() > b.max_args) raise_error(kWrongArgumentCount);
-    CallContext context{host_};
-    Variant out = b.call(context, args);
-    check_string(out);
-    return out;
+  // A run-time error of a library function is reported with the function's name as the page spells
+  // it ("Type mismatch: 'CInt'"); Err.Description keeps the error's text alone.
+  Variant call_builtin(const Builtin& b, std::span<Variant> args, const String& spelled) {
+    try {
+      if (args.size() < b.min_args || args.size() > b.max_args) raise_error(kWrongArgumentCount);
+      CallContext context{host_};
+      Variant out = b.call(context, args);
+      check_string(out);
+      return out;
+    } catch (const AutomationError& e) {
+      const int code = vbs_error_number(e.number());
+      if (code == 0 || e.source() != kRuntimeErrorSource || e.description() != error_text(code)) throw;
+      raise_error(code, e.description() + u": '" + spelled + u"'");
+    }
   }
 
   Variant intrinsic(Intrinsic which, const Expr& call) {

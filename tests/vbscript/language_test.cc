@@ -298,6 +298,35 @@ TEST(VbscriptLanguage, RunTimeErrorsEndTheRunWithTheirLine) {
   EXPECT_EQ(utf8(run_script(std::string("Response.Write \"a\"\nx = 1 / 0\nResponse.Write \"b\"")).output), "a");
 }
 
+// The report of a library function's error names the function as the page wrote it; Err.Description
+// holds the error's text alone, and an error with a text of its own keeps it.
+TEST(VbscriptLanguage, ALibraryFunctionsErrorIsReportedWithItsName) {
+  const struct {
+    const char* source;
+    int code;
+    const char* description;
+  } cases[] = {
+      {"x = CInt(\"abc\")", 13, "Type mismatch: 'CInt'"},
+      {"x = cint(\"abc\")", 13, "Type mismatch: 'cint'"},
+      {"x = CLng(\"1e20\")", 6, "Overflow: 'CLng'"},
+      {"x = Mid(\"abc\", 0)", 5, "Invalid procedure call or argument: 'Mid'"},
+      {"x = Replace(Null, \"a\", \"b\")", 94, "Invalid use of Null: 'Replace'"},
+      {"x = Left(\"abc\")", 450, "Wrong number of arguments or invalid property assignment: 'Left'"},
+      {"x = UBound(y)", 13, "Type mismatch: 'UBound'"},
+      {"Randomize \"x\"", 13, "Type mismatch: 'Randomize'"},
+      {"x = CreateObject(\"No.Such\")", 429, "ActiveX component can't create object: 'No.Such'"},
+      {"x = Len(1 / 0)", 11, "Division by zero"},
+  };
+  for (const auto& c : cases) {
+    const testing::ScriptResult r = run_script(std::string(c.source));
+    ASSERT_TRUE(r.failure.has_value()) << c.source;
+    EXPECT_EQ(r.failure->number, vbs_error(c.code)) << c.source;
+    EXPECT_EQ(utf8(r.failure->description), c.description) << c.source;
+  }
+  EXPECT_EQ(utf8(run_script(std::string("On Error Resume Next\nx = CInt(\"abc\")\nResponse.Write Err.Description")).output),
+            "Type mismatch");
+}
+
 TEST(VbscriptLanguage, LimitsStopTheRun) {
   testing::TestLimits tight;
   tight.time = std::chrono::milliseconds(200);

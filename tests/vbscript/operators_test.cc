@@ -41,7 +41,7 @@ TEST(VbscriptOperators, ArithmeticFollowsTheVariantRules) {
       {"+ with the empty text and a number", "x = \"\" + 1", kTypeMismatch, nullptr, 1},
       {"\\ by zero", "x = 5 \\ 0", kDivisionByZero, "Division by zero", 1},
       {"Mod by zero", "x = 5 Mod 0", kDivisionByZero, nullptr, 1},
-      {"a conversion out of range", "x = CInt(40000)", kOverflow, "Overflow", 1},
+      {"a conversion out of range", "x = CInt(40000)", kOverflow, "Overflow: 'CInt'", 1},
       {"Currency out of range", "x = CCur(900000000000000) * 100", kOverflow, nullptr, 1},
   });
 }

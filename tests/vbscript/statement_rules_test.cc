@@ -153,7 +153,7 @@ TEST(VbscriptStatementRules, ArraysWithAndWithoutBounds) {
       {"a copy of a fixed array may be resized", "Dim a(1)\nb = a\nReDim b(3)\nResponse.Write UBound(b) & UBound(a)", "31"},
   });
   expect_run_errors({
-      {"UBound of an array without bounds", "Dim a()\nx = UBound(a)", kSubscriptOutOfRange, "Subscript out of range", 2},
+      {"UBound of an array without bounds", "Dim a()\nx = UBound(a)", kSubscriptOutOfRange, "Subscript out of range: 'UBound'", 2},
       {"LBound too", "Dim a()\nx = LBound(a)", kSubscriptOutOfRange, nullptr, 2},
       {"UBound after Erase of a dynamic array", "ReDim a(3)\nErase a\nx = UBound(a)", kSubscriptOutOfRange, nullptr, 3},
       {"an element of an array without bounds", "Dim a()\nx = a(0)", kSubscriptOutOfRange, nullptr, 2},
