@@ -53,14 +53,11 @@ HResult NelvoDate::GetDayNameFromNumber(std::int16_t* iNDay, String* result) {
       throw component::component_error(component::kOutOfRange, u"GetDayNameFromNumber", u"index must be between [1-7]");
     }
     // Of the seven days from today exactly one has the asked weekday; its name is the locale's.
-    double day = current_date();
-    String name;
-    for (int round = 0; round < 7; ++round) {
-      Variant d = Variant::date(day);
-      if (to_int16(Variant::string(format(d, u"w"))) == *iNDay) name = format(d, u"dddd");
-      day = add_interval(u"d", 1, day);
-    }
-    *result = std::move(name);
+    // The seven days must all be dates: near the end of the date range the call fails.
+    const double today = current_date();
+    add_interval(u"d", 7, today);
+    const int ahead = (*iNDay - weekday_number(today, kSunday) + 7) % 7;
+    *result = format(Variant::date(add_interval(u"d", ahead, today)), u"dddd");
   });
 }
 

@@ -1,4 +1,6 @@
 // DateTimeToSQL, GetSQLComp: date literals and comparison clauses for SQL statements.
+#include <charconv>
+
 #include "component/component_error.h"
 #include "date/nelvo_date.h"
 #include "platform/services/date_arithmetic.h"
@@ -25,15 +27,22 @@ constexpr Comparison kComparisons[] = {
 // The optional second date is absent when it is the empty text; Empty counts as the empty text.
 bool is_empty_text(const Variant& v) { return v.is_empty() || (v.is_string() && v.as_string().empty()); }
 
+void append_decimal(String& text, int n) {
+  char digits[12];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  text.append(static_cast<const char*>(digits), end);
+}
+
 // M/D/YYYY H:N:S with unpadded numbers and these separators whatever the locale, read from the
 // argument as it arrived.
 String sql_date_text(const Variant& date) {
-  const int fields[] = {month_of(date), day_of(date), year_of(date), hour_of(date), minute_of(date), second_of(date)};
-  constexpr StringView kSeparators[] = {u"/", u"/", u" ", u":", u":", u""};
+  const DateTimeParts p = date_parts_of(date);
+  const int fields[] = {p.month, p.day, p.year, p.hour, p.minute, p.second};
+  constexpr char16_t kSeparators[] = {u'/', u'/', u' ', u':', u':'};
   String text;
   for (std::size_t i = 0; i < std::size(fields); ++i) {
-    for (char c : std::to_string(fields[i])) text += static_cast<char16_t>(c);
-    text += kSeparators[i];
+    if (i > 0) text += kSeparators[i - 1];
+    append_decimal(text, fields[i]);
   }
   return text;
 }

@@ -251,6 +251,20 @@ TEST_F(ConversionTest, MonthNameFromNumberFollowsTheLocale) {
   }
 }
 
+// The name is looked for among the seven days from today, which must all be dates: in the last
+// week of the range the call fails with the arithmetic's error, whatever the number asked.
+TEST_F(ConversionTest, DayNameFromNumberNeedsTheWeekAheadInTheDateRange) {
+  for (std::int16_t number : {1, 6, 7}) {
+    SCOPED_TRACE(number);
+    String name;
+    clock_.set(date_of(9999, 12, 24, 12));
+    ASSERT_EQ(date_->GetDayNameFromNumber(&number, &name), S_OK) << last_error();
+    EXPECT_EQ(name, (number == 1 ? u"Sunday" : number == 6 ? u"Friday" : u"Saturday"));
+    clock_.set(date_of(9999, 12, 25));
+    EXPECT_EQ(refusal_of(date_->GetDayNameFromNumber(&number, &name)).number, E_INVALIDARG);
+  }
+}
+
 // Both range checks compare the signed 16-bit value: negative numbers fail like large ones.
 TEST_F(ConversionTest, DayAndMonthNumbersOutOfRangeAreRefused) {
   for (std::int16_t number : {0, 8, -1, -32768, 32767}) {

@@ -140,6 +140,27 @@ TEST(TimeZoneQuery, ProcessZoneFollowsTzOnEveryQuery) {
   }
 }
 
+// The same reading asked again after TZ changed (as a page asks at one clock reading, zone after
+// zone) is answered for the new zone, also when TZ goes back to an earlier one.
+TEST(TimeZoneQuery, SameReadingUnderAnotherZoneIsAskedAgain) {
+  const double noon = at(2002, 6, 15, 12);
+  struct Case {
+    const char* tz;
+    ZoneInformation want;
+  };
+  const Case cases[] = {
+      {"Europe/Paris", zone(true, -60, -60, u"Romance Daylight Time")},
+      {"America/New_York", zone(true, 300, -60, u"Eastern Daylight Time")},
+      {"IST-5:30", zone(false, -330, 0, u"IST")},
+      {"Europe/Paris", zone(true, -60, -60, u"Romance Daylight Time")},
+  };
+  for (const Case& c : cases) {
+    ScopedTzVariable tz(c.tz);
+    EXPECT_EQ(describe(system_time_zone().at(noon)), describe(c.want)) << c.tz;
+    EXPECT_EQ(describe(system_time_zone().at(noon)), describe(c.want)) << c.tz << ", asked twice";
+  }
+}
+
 TEST(TimeZoneQuery, ProcessZoneReadsPosixRulesThroughTheCLibrary) {
   {
     ScopedTzVariable tz("CET-1CEST,M3.5.0,M10.5.0/3");

@@ -56,6 +56,25 @@ TEST(AddInterval, Errors) {
   EXPECT_EQ(error_of([] { add_interval(u"d", 1, 1e9); }), E_INVALIDARG);
 }
 
+// The interval codes are read case-blind, and nothing near one is taken for it.
+TEST(AddInterval, IntervalCodesAreReadCaseBlindAndWhole) {
+  const double from = D(2002, 1, 5, 14, 3, 9);
+  for (StringView code : {u"yyyy", u"q", u"m", u"y", u"d", u"w", u"ww", u"h", u"n", u"s"}) {
+    String upper(code), mixed(code);
+    for (char16_t& c : upper) c = static_cast<char16_t>(c - 32);
+    mixed[0] = upper[0];
+    EXPECT_EQ(add_interval(upper, 3, from), add_interval(code, 3, from)) << u8(upper);
+    EXPECT_EQ(add_interval(mixed, 3, from), add_interval(code, 3, from)) << u8(mixed);
+    EXPECT_EQ(interval_difference(upper, from, D(2003, 7, 1)), interval_difference(code, from, D(2003, 7, 1)))
+        << u8(upper);
+  }
+  for (StringView code : {u"yy", u"yyy", u"yyyyy", u"www", u"dd", u"mm", u"hh", u"nn", u"ss", u"qq", u"k", u" d",
+                          u"d ", u"\u017f"}) {
+    EXPECT_EQ(error_of([&] { add_interval(code, 1, from); }), E_INVALIDARG) << u8(code);
+    EXPECT_EQ(error_of([&] { interval_difference(code, from, from); }), E_INVALIDARG) << u8(code);
+  }
+}
+
 TEST(IntervalDifference, CountsUnitBoundaries) {
   struct Case {
     const char16_t* code;

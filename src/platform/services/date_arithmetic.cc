@@ -15,18 +15,26 @@ namespace {
 
 enum class Unit { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second };
 
+// The interval codes, case-blind: "yyyy", "ww", or one letter. Asked on every call of the
+// arithmetic, so the one-letter codes go by a switch.
 Unit unit_of(StringView code) {
-  struct Entry {
-    StringView code;
-    Unit unit;
-  };
-  static constexpr Entry kUnits[] = {
-      {u"yyyy", Unit::Year}, {u"q", Unit::Quarter}, {u"m", Unit::Month},  {u"y", Unit::DayOfYear},
-      {u"d", Unit::Day},     {u"w", Unit::Weekday}, {u"ww", Unit::Week},  {u"h", Unit::Hour},
-      {u"n", Unit::Minute},  {u"s", Unit::Second},
-  };
-  for (const Entry& e : kUnits)
-    if (text::equal_case_blind(code, e.code)) return e.unit;
+  if (code.size() == 1) {
+    switch (text::to_lower(code[0])) {
+      case u'q': return Unit::Quarter;
+      case u'm': return Unit::Month;
+      case u'y': return Unit::DayOfYear;
+      case u'd': return Unit::Day;
+      case u'w': return Unit::Weekday;
+      case u'h': return Unit::Hour;
+      case u'n': return Unit::Minute;
+      case u's': return Unit::Second;
+      default: break;
+    }
+  } else if (text::equal_case_blind(code, u"yyyy")) {
+    return Unit::Year;
+  } else if (text::equal_case_blind(code, u"ww")) {
+    return Unit::Week;
+  }
   throw AutomationError::invalid_argument();
 }
 
@@ -159,19 +167,17 @@ int weekday_number(double date, int first_day_of_week) {
   return (day_of_week(date) - week_start + 7) % 7 + 1;
 }
 
-namespace {
-DateTimeParts parts_of(const Variant& v) {
+DateTimeParts date_parts_of(const Variant& v) {
   const std::optional<DateTimeParts> p = parts_from_date(to_date(v), TimeResolution::Second);
   if (!p) throw AutomationError::invalid_argument();
   return *p;
 }
-}  // namespace
 
-int year_of(const Variant& v) { return parts_of(v).year; }
-int month_of(const Variant& v) { return parts_of(v).month; }
-int day_of(const Variant& v) { return parts_of(v).day; }
-int hour_of(const Variant& v) { return parts_of(v).hour; }
-int minute_of(const Variant& v) { return parts_of(v).minute; }
-int second_of(const Variant& v) { return parts_of(v).second; }
+int year_of(const Variant& v) { return date_parts_of(v).year; }
+int month_of(const Variant& v) { return date_parts_of(v).month; }
+int day_of(const Variant& v) { return date_parts_of(v).day; }
+int hour_of(const Variant& v) { return date_parts_of(v).hour; }
+int minute_of(const Variant& v) { return date_parts_of(v).minute; }
+int second_of(const Variant& v) { return date_parts_of(v).second; }
 
 }  // namespace tavrelle

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/automation/variant.h"
+#include "platform/services/automation_date.h"
 #include "platform/export.h"
 
 namespace tavrelle {
@@ -62,5 +63,8 @@ TAVRELLE_PLATFORM_API int day_of(const Variant& v);
 TAVRELLE_PLATFORM_API int hour_of(const Variant& v);
 TAVRELLE_PLATFORM_API int minute_of(const Variant& v);
 TAVRELLE_PLATFORM_API int second_of(const Variant& v);
+// The six fields at once, as the readers above give them one by one (the text read once).
+// Example: date_parts_of(u"1/5/2002 14:03:09"_v) == DateTimeParts{2002, 1, 5, 14, 3, 9, 0}
+TAVRELLE_PLATFORM_API DateTimeParts date_parts_of(const Variant& v);
 
 }  // namespace tavrelle

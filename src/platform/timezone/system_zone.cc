@@ -68,17 +68,32 @@ const date::time_zone* process_database_zone() {
   return zone;
 }
 
+std::optional<ZoneInformation> read_zone(double local_time) {
+  try {
+    if (const date::time_zone* zone = process_database_zone()) return describe_database_zone(*zone, local_time);
+    // The C library reads what the database cannot: rules, files elsewhere, and an /etc/localtime
+    // copied rather than linked into the database.
+    return c_library_zone(local_time);
+  } catch (const std::exception&) {
+    return std::nullopt;  // an unreadable zone file: a failed query
+  }
+}
+
 class SystemTimeZone final : public TimeZoneQuery {
  public:
+  // The members of a page ask at the same clock reading again and again: each thread keeps its last
+  // answer for that reading and the local zone generation it was made under (a change of TZ moves
+  // the generation, so the zone is read again at once).
   std::optional<ZoneInformation> at(double local_time) const override {
-    try {
-      if (const date::time_zone* zone = process_database_zone()) return describe_database_zone(*zone, local_time);
-      // The C library reads what the database cannot: rules, files elsewhere, and an /etc/localtime
-      // copied rather than linked into the database.
-      return c_library_zone(local_time);
-    } catch (const std::exception&) {
-      return std::nullopt;  // an unreadable zone file: a failed query
-    }
+    thread_local std::uint64_t asked_under = 0;  // 0: nothing asked yet (generations start at 1)
+    thread_local double asked_at = 0.0;
+    thread_local std::optional<ZoneInformation> answer;
+    const std::uint64_t generation = local_zone_generation();
+    if (generation == asked_under && local_time == asked_at) return answer;
+    answer = read_zone(local_time);
+    asked_under = generation;
+    asked_at = local_time;
+    return answer;
   }
 };
 
