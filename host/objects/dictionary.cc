@@ -17,7 +17,8 @@
 //
 // Errors: Add of a present key 0x800A01C9 "This key is already associated with an element of this
 // collection"; Remove or Key of an absent key 0x800A802B "Element not found"; CompareMode changed on a
-// collection that holds items 0x800A0005 "Invalid procedure call or argument".
+// collection that holds items 0x800A0005 "Invalid procedure call or argument"; the page's language
+// names itself as their source, as for the file system's errors.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -35,9 +36,8 @@
 namespace tavrelle::host::internal {
 namespace {
 
-constexpr char16_t kSource[] = u"Scripting.Dictionary";
-
-[[noreturn]] void raise(HResult number) { throw AutomationError(number, kSource, standard_description(number)); }
+// Without a source of its own: the page's language reports it as its own run-time error.
+[[noreturn]] void raise(HResult number) { throw AutomationError(number, u"", standard_description(number)); }
 
 enum CompareMode : std::int32_t { kBinaryCompare = 0, kTextCompare = 1, kDatabaseCompare = 2 };
 

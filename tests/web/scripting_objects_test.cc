@@ -168,19 +168,33 @@ TEST(FileSystemObjectPage, FailuresCarryTheRunTimeErrorNumbersPagesTestFor) {
   });
 }
 
-TEST(FileSystemObjectPage, AnUncaughtFailureIsTheLanguagesRunTimeError) {
+// The scripting objects' failures read as the page language's own run-time errors, as the classic
+// host reported them.
+TEST(ScriptingObjectsPage, AnUncaughtFailureIsTheLanguagesRunTimeError) {
   TestSite site;
-  for (const auto& [language, text, source] :
-       {std::tuple{"VBScript", R"(<% CreateObject("Scripting.FileSystemObject").GetFile Server.MapPath("none.txt") %>)",
-                   u"VBScript runtime error"},
-        std::tuple{"JScript", R"(<% new ActiveXObject("Scripting.FileSystemObject").GetFile(Server.MapPath("none.txt")); %>)",
-                   u"JScript runtime error"}}) {
-    SCOPED_TRACE(language);
-    const PageOutcome out = run_in(site, language, text);
+  const struct {
+    const char* language;
+    const char* text;
+    const char16_t* source;
+    std::uint32_t number;
+    const char16_t* description;
+  } cases[] = {
+      {"VBScript", R"(<% CreateObject("Scripting.FileSystemObject").GetFile Server.MapPath("none.txt") %>)",
+       u"VBScript runtime error", 0x800A0035, u"File not found"},
+      {"JScript", R"(<% new ActiveXObject("Scripting.FileSystemObject").GetFile(Server.MapPath("none.txt")); %>)",
+       u"JScript runtime error", 0x800A0035, u"File not found"},
+      {"VBScript", R"(<% Set d = CreateObject("Scripting.Dictionary"): d.Add "k", 1: d.Add "k", 2 %>)",
+       u"VBScript runtime error", 0x800A01C9, u"This key is already associated with an element of this collection"},
+      {"JScript", R"(<% var d = new ActiveXObject("Scripting.Dictionary"); d.Remove("none"); %>)",
+       u"JScript runtime error", 0x800A802B, u"Element not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PageOutcome out = run_in(site, c.language, c.text);
     ASSERT_TRUE(out.failure);
-    EXPECT_EQ(out.failure->number, hresult(0x800A0035));
-    EXPECT_EQ(out.failure->source, source);
-    EXPECT_EQ(out.failure->description, u"File not found");
+    EXPECT_EQ(out.failure->number, hresult(c.number));
+    EXPECT_EQ(out.failure->source, c.source);
+    EXPECT_EQ(out.failure->description, c.description);
   }
 }
 
