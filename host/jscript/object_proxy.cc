@@ -30,6 +30,14 @@ extern thread_local void* tavrelle_call_key;
 
 namespace tavrelle::jscript {
 
+struct Member {
+  DispId id = DISPID_UNKNOWN;
+  const FuncDesc* method = nullptr;
+  const FuncDesc* get = nullptr;
+  const FuncDesc* put = nullptr;
+  bool typed = false;
+};
+
 namespace {
 
 // Hidden keys; the Proxy passes them to its target, so they read the same through both.
@@ -85,14 +93,6 @@ BoundObject& member_owner(duk_context* ctx, duk_idx_t idx, DispId& id) {
 }
 
 // ---- members ------------------------------------------------------------------------------------
-
-struct Member {
-  DispId id = DISPID_UNKNOWN;
-  const FuncDesc* method = nullptr;
-  const FuncDesc* get = nullptr;
-  const FuncDesc* put = nullptr;
-  bool typed = false;
-};
 
 std::size_t required_params(const FuncDesc* f) {
   std::size_t n = 0;
@@ -156,11 +156,23 @@ struct DescriptionCache {
 };
 thread_local DescriptionCache t_descriptions;
 
+// The entry stays where it is for the thread's life (the table's nodes do not move).
+const Member& described(const InterfaceDesc* desc, DispId id) {
+  auto [it, added] = t_descriptions.members.try_emplace({desc, id});
+  if (added) it->second = describe_uncached(desc, id);
+  return it->second;
+}
+
 Member describe(const BoundObject& b, DispId id) {
   if (!b.desc) return describe_uncached(nullptr, id);
-  auto [it, added] = t_descriptions.members.try_emplace({b.desc, id});
-  if (added) it->second = describe_uncached(b.desc, id);
-  return it->second;
+  return described(b.desc, id);
+}
+
+// The default member, which calls of the object itself use: remembered on the object.
+Member default_member(BoundObject& b) {
+  if (!b.desc) return describe_uncached(nullptr, DISPID_VALUE);
+  if (!b.default_member) b.default_member = &described(b.desc, DISPID_VALUE);
+  return *b.default_member;
 }
 
 // The member a script name means; id DISPID_UNKNOWN when the object does not know it.
@@ -399,7 +411,7 @@ duk_ret_t trap_has(duk_context* ctx) {
 // member, `obj.Name(args) = v` its member `Name`. The callee is at `idx`.
 BoundObject& assignment_member(duk_context* ctx, duk_idx_t idx, Member& m) {
   if (BoundObject* b = bound_at(ctx, idx)) {
-    m = describe(live(ctx, b), DISPID_VALUE);
+    m = default_member(live(ctx, b));
     return *b;
   }
   if (tavrelle_own_pointer(ctx, idx, heap_state(ctx).key_owner)) {
@@ -464,7 +476,7 @@ duk_ret_t default_member_call(duk_context* ctx) {
   duk_push_current_function(ctx);
   BoundObject& b = live_bound(ctx, -1);
   duk_pop(ctx);
-  const Member m = describe(b, DISPID_VALUE);
+  const Member m = default_member(b);
   const std::uint16_t flags = call_flags(m, count);
   call_and_push(ctx, b, m, flags, 0, count);
   return flags == kPropertyPut ? 0 : 1;
@@ -492,7 +504,7 @@ duk_ret_t default_value(duk_context* ctx, bool as_text) {
     duk_push_string(ctx, "[object]");
     return 1;
   }
-  const Member m = describe(*b, DISPID_VALUE);
+  const Member m = default_member(*b);
   if (b->desc && !m.typed) {
     if (!as_text) return 1;  // the object itself
     push_string16(ctx, u"[object " + utf16(std::string(b->desc->name)) + u"]");
@@ -506,6 +518,15 @@ duk_ret_t default_to_string(duk_context* ctx) { return default_value(ctx, true);
 duk_ret_t default_value_of(duk_context* ctx) { return default_value(ctx, false); }
 
 }  // namespace
+
+}  // namespace tavrelle::jscript
+
+// Asked by the engine for each call of a Proxy (duktape_proxy_traps.c.in).
+void* tavrelle_handler_without_call_traps(void* heap_udata) {
+  return heap_udata ? static_cast<tavrelle::jscript::HeapState*>(heap_udata)->handler : nullptr;
+}
+
+namespace tavrelle::jscript {
 
 void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
   static const bool typeof_set = (tavrelle_host_object_call = default_member_call, true);

@@ -25,10 +25,12 @@ namespace tavrelle::jscript {
 
 // The object an automation value stands for, behind its script Proxy. Owned by the Proxy's target
 // (freed by its finalizer); the page releases the object itself when it ends.
+struct Member;  // what the type description says of one member (object_proxy.cc)
 struct BoundObject {
   ComPtr<IDispatch> obj;
   const InterfaceDesc* desc = nullptr;  // null when the object has no type description
   PageRun* run = nullptr;
+  const Member* default_member = nullptr;  // of a described object, found on its first call
 };
 
 // Once per heap: the Proxy handler and the keys it reads, kept in the heap stash at `stash`.

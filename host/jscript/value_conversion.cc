@@ -17,6 +17,8 @@ duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms);
 duk_bool_t tavrelle_instanceof(duk_context* ctx, duk_idx_t idx, void* constructor);
 // Also added: the time value of a Date whose conversion to a number would only read it.
 duk_bool_t tavrelle_plain_date_value(duk_context* ctx, duk_idx_t idx, duk_double_t* out);
+// Also added: the number at `idx`, read in one step; false when the value there is no number.
+duk_bool_t tavrelle_number_at(duk_context* ctx, duk_idx_t idx, duk_double_t* out);
 
 namespace tavrelle::jscript {
 
@@ -187,6 +189,15 @@ void push_variant(duk_context* ctx, const Variant& v) {
 }
 
 Variant to_variant(duk_context* ctx, duk_idx_t idx) {
+  // Numbers, the values pages pass most, are read at once: an integer within 32 bits (not -0) is a
+  // Long, any other number a Double.
+  if (double d = 0; tavrelle_number_at(ctx, idx, &d)) {
+    if (d >= -2147483648.0 && d <= 2147483647.0) {
+      const auto n = static_cast<std::int32_t>(d);
+      if (n == d && (n != 0 || !std::signbit(d))) return Variant::i4(n);
+    }
+    return Variant::r8(d);
+  }
   idx = duk_normalize_index(ctx, idx);
   switch (duk_get_type(ctx, idx)) {
     case DUK_TYPE_NONE:
@@ -196,12 +207,6 @@ Variant to_variant(duk_context* ctx, duk_idx_t idx) {
       return Variant::null();
     case DUK_TYPE_BOOLEAN:
       return Variant::boolean(duk_get_boolean(ctx, idx));
-    case DUK_TYPE_NUMBER: {
-      const double d = duk_get_number(ctx, idx);
-      if (d >= -2147483648.0 && d <= 2147483647.0 && d == std::floor(d) && !(d == 0 && std::signbit(d)))
-        return Variant::i4(static_cast<std::int32_t>(d));
-      return Variant::r8(d);
-    }
     case DUK_TYPE_STRING:
       return Variant::string(get_string16(ctx, idx));
     case DUK_TYPE_OBJECT: {
