@@ -36,21 +36,19 @@ std::pair<std::string, std::string> split_assignment(const std::string& option, 
 }
 
 bool has_variable(const PageRequest& r, std::string_view name) {
-  for (const auto& [n, v] : r.server_variables)
-    if (names_equal(n, name)) return true;
-  return false;
+  return r.server_variables.position(name) < r.server_variables.size();
 }
 
 // The server variables a request carries by its nature, unless given.
 void add_derived_variables(PageRequest& r) {
-  if (!has_variable(r, "REQUEST_METHOD")) r.server_variables.emplace_back(u"REQUEST_METHOD", r.form.empty() ? u"GET" : u"POST");
+  if (!has_variable(r, "REQUEST_METHOD")) r.server_variables.add(u"REQUEST_METHOD", r.form.empty() ? u"GET" : u"POST");
   if (!has_variable(r, "QUERY_STRING")) {
     String query;
     for (const auto& [n, v] : r.query) {
       if (!query.empty()) query += u'&';
       query += utf16(form_encode(n) + "=" + form_encode(v));
     }
-    r.server_variables.emplace_back(u"QUERY_STRING", std::move(query));
+    r.server_variables.add(u"QUERY_STRING", query);
   }
 }
 
@@ -89,8 +87,10 @@ CallOptions parse_options(const std::vector<std::string>& args) {
     if (name == "--set") {
       o.properties.emplace_back(key, parse_argument(text));
     } else {
-      auto& fields = name == "--form" ? o.request.form : name == "--query" ? o.request.query : o.request.server_variables;
-      fields.emplace_back(utf16(key), utf16(text));
+      if (name == "--server-var")
+        o.request.server_variables.add(std::string_view(key), std::string_view(text));
+      else
+        (name == "--form" ? o.request.form : o.request.query).emplace_back(utf16(key), utf16(text));
     }
   }
   if (positional.size() < 2) throw UsageError("call needs a PROGID and a MEMBER");

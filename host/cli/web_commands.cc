@@ -438,7 +438,7 @@ int render(const std::vector<std::string>& args) {
   };
   request.server_variables = given_variables;
   auto add = [&](const char* name, const std::string& value) {
-    if (!given(name)) request.server_variables.emplace_back(utf16(name), utf16(value));
+    if (!given(name)) request.server_variables.add(std::string_view(name), std::string_view(value));
   };
   add("REQUEST_METHOD", request.form.empty() ? "GET" : "POST");
   add("QUERY_STRING", http::encode_form_data(request.query));

@@ -1,5 +1,7 @@
 #include "host/http/page_request_mapping.h"
 
+#include <charconv>
+
 #include <boost/beast/core/string.hpp>
 
 #include "host/http/form_data.h"
@@ -9,16 +11,23 @@ namespace tavrelle::http {
 
 namespace {
 
-// "user-agent" gives "HTTP_USER_AGENT".
-String variable_name_of_field(std::string_view field) {
-  String name = u"HTTP_";
-  name.reserve(name.size() + field.size());
-  for (char c : field) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '-') c = '_';
-    name += static_cast<char16_t>(static_cast<unsigned char>(c));
-  }
-  return name;
+char variable_char(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c == '-' ? '_' : c;
+}
+
+// "user-agent" gives "HTTP_USER_AGENT", added to `out`.
+void append_variable_name(std::string& out, std::string_view field) {
+  out += "HTTP_";
+  for (char c : field) out += variable_char(c);
+}
+
+// True when two fields give one variable: "X-Many", "x-many" and "X_MANY" do.
+bool same_variable(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (variable_char(a[i]) != variable_char(b[i])) return false;
+  return true;
 }
 
 // The Host field without its port: "example.org:8080" gives "example.org", "[::1]:80" gives "[::1]".
@@ -43,41 +52,48 @@ host::PageRequest map_page_request(const HttpRequest& request, const PageTarget&
   if (is_form_post(request)) r.form = parse_form_data(request.body);
   r.body = request.body;
 
-  auto& v = r.server_variables;
-  v.reserve(20 + request.field_count());
-  auto set = [&v](const char16_t* name, std::string_view value) { v.emplace_back(name, utf16(value)); };
+  host::ServerVariables& v = r.server_variables;
+  v.reserve(20 + request.field_count(), 512);
+  char digits[24];  // a number's text, until added
+  auto number = [&digits](auto n) { return std::string_view(digits, std::to_chars(digits, digits + 24, n).ptr); };
   std::string_view server_name = host_name(request.field("Host").value_or(""));
   if (server_name.empty()) server_name = request.local.address;
-  set(u"REQUEST_METHOD", request.method());
-  set(u"SCRIPT_NAME", page.virtual_path);
-  set(u"PATH_INFO", page.virtual_path);
-  set(u"URL", page.virtual_path);
-  set(u"PATH_TRANSLATED", page.file.native());
-  set(u"QUERY_STRING", request.query());
-  set(u"SERVER_NAME", server_name);
-  set(u"SERVER_PORT", std::to_string(request.local.port));
-  set(u"SERVER_PROTOCOL", request.protocol());
-  set(u"SERVER_SOFTWARE", "Tavrelle/3.02");
-  set(u"REMOTE_ADDR", origin.address);
-  set(u"REMOTE_HOST", origin.address);
-  set(u"REMOTE_PORT", std::to_string(request.peer.port));
-  set(u"LOCAL_ADDR", request.local.address);
-  set(u"HTTPS", origin.https ? "on" : "off");
-  v.emplace_back(u"APPL_PHYSICAL_PATH", utf16(page.site_root.native()) + u'/');
-  if (const auto type = request.field("Content-Type")) set(u"CONTENT_TYPE", *type);
-  set(u"CONTENT_LENGTH", std::to_string(request.body.size()));
+  v.add("REQUEST_METHOD", request.method());
+  v.add("SCRIPT_NAME", page.virtual_path);
+  v.add("PATH_INFO", page.virtual_path);
+  v.add("URL", page.virtual_path);
+  v.add("PATH_TRANSLATED", page.file.native());
+  v.add("QUERY_STRING", request.query());
+  v.add("SERVER_NAME", server_name);
+  v.add("SERVER_PORT", number(request.local.port));
+  v.add("SERVER_PROTOCOL", request.protocol());
+  v.add("SERVER_SOFTWARE", "Tavrelle/3.02");
+  v.add("REMOTE_ADDR", origin.address);
+  v.add("REMOTE_HOST", origin.address);
+  v.add("REMOTE_PORT", number(request.peer.port));
+  v.add("LOCAL_ADDR", request.local.address);
+  v.add("HTTPS", origin.https ? "on" : "off");
+  v.add("APPL_PHYSICAL_PATH", page.site_root.native());
+  v.extend_last("/");
+  if (const auto type = request.field("Content-Type")) v.add("CONTENT_TYPE", *type);
+  v.add("CONTENT_LENGTH", number(request.body.size()));
 
-  const std::size_t first_field = v.size();
+  // Each field's variable comes where its name first came, with the values of every field of that
+  // name joined.
+  std::string name;
   for (std::size_t i = 0; i < request.field_count(); ++i) {
-    String name = variable_name_of_field(request.field_name(i));
-    String value = utf16(request.field_value(i));
-    auto same = std::find_if(v.begin() + static_cast<std::ptrdiff_t>(first_field), v.end(),
-                             [&](const auto& known) { return known.first == name; });
-    if (same == v.end()) {
-      v.emplace_back(std::move(name), std::move(value));
-    } else {
-      same->second += name == u"HTTP_COOKIE" ? u"; " : u", ";
-      same->second += value;
+    const std::string_view field = request.field_name(i);
+    bool seen = false;
+    for (std::size_t k = 0; k < i && !seen; ++k) seen = same_variable(request.field_name(k), field);
+    if (seen) continue;
+    name.clear();
+    append_variable_name(name, field);
+    v.add(name, request.field_value(i));
+    const std::string_view separator = name == "HTTP_COOKIE" ? "; " : ", ";
+    for (std::size_t k = i + 1; k < request.field_count(); ++k) {
+      if (!same_variable(request.field_name(k), field)) continue;
+      v.extend_last(separator);
+      v.extend_last(request.field_value(k));
     }
   }
   return r;

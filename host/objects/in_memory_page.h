@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/objects/object_factory.h"
+#include "host/objects/server_variables.h"
 #include "platform/automation/dispatch.h"
 
 namespace tavrelle::host {
@@ -35,7 +36,7 @@ namespace tavrelle::host {
 struct PageRequest {
   std::vector<std::pair<String, String>> form;              // posted fields, in order
   std::vector<std::pair<String, String>> query;             // query-string fields, in order
-  std::vector<std::pair<String, String>> server_variables;  // "SCRIPT_NAME", "HTTP_USER_AGENT", ...
+  ServerVariables server_variables;                         // "SCRIPT_NAME", "HTTP_USER_AGENT", ...
   std::string body;                                         // the request body as sent
 };
 

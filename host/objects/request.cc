@@ -100,22 +100,16 @@ constexpr const char16_t* kDerivedVariables[] = {
     u"ALL_HTTP",   u"ALL_RAW",   u"HTTP_VERSION",  u"SERVER_PORT_SECURE", u"GATEWAY_INTERFACE", u"APPL_MD_PATH",
     u"INSTANCE_ID", u"AUTH_TYPE", u"AUTH_USER",     u"AUTH_PASSWORD",      u"LOGON_USER",        u"REMOTE_USER"};
 
-std::optional<String> given_value(const Fields& given, StringView name) {
-  for (const auto& [n, text] : given)
-    if (same_name(n, name)) return text;
-  return std::nullopt;
-}
-
 // The value the host derives for `name`; none when `name` is not derived or the request names it.
 // Built only when asked for: most pages read a few variables, if any.
-std::optional<String> derived_variable(const Fields& given, StringView name) {
+std::optional<String> derived_variable(const ServerVariables& given, StringView name) {
   const auto* known = std::find_if(std::begin(kDerivedVariables), std::end(kDerivedVariables),
                                    [&](const char16_t* d) { return same_name(d, name); });
-  if (known == std::end(kDerivedVariables) || given_value(given, name)) return std::nullopt;
+  if (known == std::end(kDerivedVariables) || given.first(name)) return std::nullopt;
   const StringView derived = *known;
   if (derived == u"ALL_HTTP" || derived == u"ALL_RAW") {
     String all;
-    for (const auto& [n, text] : given) {
+    for (const auto& [n, text] : given.fields()) {
       if (n.size() <= 5 || !same_name(StringView(n).substr(0, 5), u"HTTP_")) continue;
       if (derived == u"ALL_HTTP")
         all += n + u":" + text + u"\r\n";
@@ -124,8 +118,8 @@ std::optional<String> derived_variable(const Fields& given, StringView name) {
     }
     return all;
   }
-  if (derived == u"HTTP_VERSION") return given_value(given, u"SERVER_PROTOCOL").value_or(String());
-  if (derived == u"SERVER_PORT_SECURE") return String(same_name(given_value(given, u"HTTPS").value_or(String()), u"on") ? u"1" : u"0");
+  if (derived == u"HTTP_VERSION") return given.first(u"SERVER_PROTOCOL").value_or(String());
+  if (derived == u"SERVER_PORT_SECURE") return String(same_name(given.first(u"HTTPS").value_or(String()), u"on") ? u"1" : u"0");
   if (derived == u"GATEWAY_INTERFACE") return String(u"CGI/1.1");
   if (derived == u"APPL_MD_PATH") return String(u"/LM/TAVRELLE/1/ROOT");
   if (derived == u"INSTANCE_ID") return String(u"1");
@@ -133,8 +127,8 @@ std::optional<String> derived_variable(const Fields& given, StringView name) {
 }
 
 // The server variables the request carries, then those the host derives, in the order above.
-Fields with_derived_variables(const Fields& given) {
-  Fields v = given;
+Fields with_derived_variables(const ServerVariables& given) {
+  Fields v = given.fields();
   for (const char16_t* name : kDerivedVariables)
     if (std::optional<String> text = derived_variable(given, name)) v.emplace_back(name, std::move(*text));
   return v;
@@ -145,10 +139,12 @@ String field_name(const Variant& name) { return text_of(name); }
 
 // A field's text, or for a name given several times the list of its values; with `as_list`, the list
 // however many values the name has (Count 1, or 0 for an absent name).
-Variant field_value(const Fields& fields, StringView name, bool as_list = false) {
-  std::vector<String> values = values_of(fields, name);
+Variant values_value(std::vector<String> values, bool as_list) {
   if (as_list || values.size() > 1) return Variant::object(new_field_values(std::move(values)));
   return Variant::string(values.empty() ? String() : std::move(values.front()));
+}
+Variant field_value(const Fields& fields, StringView name, bool as_list = false) {
+  return values_value(values_of(fields, name), as_list);
 }
 
 const Fields kNoFields;
@@ -229,7 +225,7 @@ class Request final : public HostObject<Request, IRequest> {
         for (const RequestCookie& c : cookies())
           if (same_name(c.name, n)) value = c.value;
       }
-      if (!value) value = find_field(request_->server_variables, n);
+      if (!value) value = request_->server_variables.find(n);
       if (!value) value = derived_variable(request_->server_variables, n);
       *result = value ? Variant::string(std::move(*value)) : Variant();
     });
@@ -242,7 +238,7 @@ class Request final : public HostObject<Request, IRequest> {
   }
   HResult get_QueryString(const Variant& name, Variant* result) override {
     return catch_at_boundary([&] {
-      *result = lookup(request_->query, name, find_field(request_->server_variables, u"QUERY_STRING").value_or(String()), true);
+      *result = lookup(request_->query, name, request_->server_variables.find(u"QUERY_STRING").value_or(String()), true);
     });
   }
   HResult get_ServerVariables(const Variant& name, Variant* result) override {
@@ -254,7 +250,7 @@ class Request final : public HostObject<Request, IRequest> {
       }
       const String n = field_name(name);
       const std::optional<String> derived = derived_variable(request_->server_variables, n);
-      *result = derived ? Variant::string(*derived) : field_value(request_->server_variables, n);
+      *result = derived ? Variant::string(*derived) : values_value(request_->server_variables.values(n), false);
     });
   }
   HResult get_Cookies(const Variant& name, Variant* result) override {
@@ -299,7 +295,7 @@ class Request final : public HostObject<Request, IRequest> {
   // The session cookie is the host's own: the page sees it in HTTP_COOKIE only.
   const std::vector<RequestCookie>& cookies() {
     if (!cookies_) {
-      cookies_ = parse_cookie_header(find_field(request_->server_variables, u"HTTP_COOKIE").value_or(String()));
+      cookies_ = parse_cookie_header(request_->server_variables.find(u"HTTP_COOKIE").value_or(String()));
       static const String session_cookie = utf16(kSessionCookieName);
       std::erase_if(*cookies_, [](const RequestCookie& c) { return same_name(c.name, session_cookie); });
     }

@@ -26,13 +26,7 @@ bool has_member(IDispatch* obj, StringView name) {
 }
 
 String server_variable(const PageRequest& request, StringView name) {
-  for (const auto& [n, v] : request.server_variables)
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char16_t a, char16_t b) {
-          auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-          return fold(a) == fold(b);
-        }))
-      return v;
-  return {};
+  return request.server_variables.first(name).value_or(String());
 }
 
 // Appends the segments of `path` to `segments`, resolving "." and "..".

@@ -37,14 +37,6 @@ void parse_status(const std::string& status, PageOutcome& out) {
   out.reason = status.size() > 4 ? status.substr(4) : "";
 }
 
-String server_variable(const host::PageRequest& request, StringView name) {
-  for (const auto& [n, v] : request.server_variables)
-    if (host::same_state_name(n, name)) return v;
-  return {};
-}
-
-bool same_blind(StringView a, StringView b) { return host::same_state_name(a, b); }
-
 // The page that Server.Execute or Server.Transfer names: `path` from the root when it starts with
 // "/", else from the folder of `current` (a virtual path); "." and ".." are resolved on the text.
 PageLocation locate_page(const std::string& site_root, const std::string& current, StringView path) {
@@ -118,25 +110,33 @@ void read_head(const host::ResponseState& state, PageOutcome& out) {
 }  // namespace
 
 std::string content_type_with_charset(std::string type, std::string_view charset) {
-  const std::string low = ascii_lowercase(type);
-  const std::string media = low.substr(0, low.find(';'));
-  const bool textual = media.starts_with("text/") || media == "application/javascript" ||
-                       media == "application/json" || media == "application/xml" || media.ends_with("+xml");
+  const std::string_view all = type;
+  const std::string_view media = all.substr(0, all.find(';'));
+  const auto is = [&media](std::string_view name) { return ascii_equal_case_blind(media, name); };
+  const bool textual = ascii_starts_with_case_blind(media, "text/") || is("application/javascript") ||
+                       is("application/json") || is("application/xml") ||
+                       (media.size() >= 4 && ascii_equal_case_blind(media.substr(media.size() - 4), "+xml"));
   if (!textual) return type;
   // The charset is the one the body is written in, whatever charset the type names.
-  std::string bare = type.substr(0, type.find(';'));
-  while (!bare.empty() && bare.back() == ' ') bare.pop_back();
-  std::string params;
-  std::size_t at = type.find(';');
-  while (at != std::string::npos) {
-    std::size_t next = type.find(';', at + 1);
-    std::string param = type.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-    const std::size_t lead = param.find_first_not_of(' ');
-    param = lead == std::string::npos ? "" : param.substr(lead);
-    if (!param.empty() && !ascii_lowercase(param).starts_with("charset")) params += "; " + param;
+  std::string_view bare = media;
+  while (!bare.empty() && bare.back() == ' ') bare.remove_suffix(1);
+  std::string out;
+  out.reserve(type.size() + charset.size() + 10);
+  out += bare;
+  std::size_t at = media.size();
+  while (at < all.size()) {
+    const std::size_t next = std::min(all.find(';', at + 1), all.size());
+    std::string_view param = all.substr(at + 1, next - at - 1);
+    param.remove_prefix(std::min(param.find_first_not_of(' '), param.size()));
+    if (!param.empty() && !ascii_starts_with_case_blind(param, "charset")) {
+      out += "; ";
+      out += param;
+    }
     at = next;
   }
-  return bare + params + "; charset=" + std::string(charset);
+  out += "; charset=";
+  out += charset;
+  return out;
 }
 
 std::string failure_report_line(const ScriptFailure& f) {
@@ -147,7 +147,6 @@ std::string failure_report_line(const ScriptFailure& f) {
   line += ": " + (f.description.empty() ? std::string("(no description)") : utf8(f.description));
   return line;
 }
-
 
 // As the classic host shows a failed page: the error's source and number ("VBScript runtime error
 // '800a000d'"), its description, the page and line, and for a compile error the line's text with a
@@ -181,8 +180,13 @@ PageOutcome run_page(const std::shared_ptr<const CompiledPage>& page, host::Page
   const auto started = std::chrono::steady_clock::now();
   RequestLocale locale;
   std::optional<SessionRun> session;
-  if (site) session.emplace(*site, utf8(server_variable(request, u"HTTP_COOKIE")),
-                            same_blind(server_variable(request, u"HTTPS"), u"on"), page->session_state);
+  if (site) {
+    const host::ServerVariables& v = request.server_variables;
+    const std::size_t cookie = v.position("HTTP_COOKIE");
+    const std::size_t https = v.position("HTTPS");
+    session.emplace(*site, std::string(cookie < v.size() ? v.value(cookie) : ""),
+                    https < v.size() && ascii_equal_case_blind(v.value(https), "on"), page->session_state);
+  }
   host::InMemoryPage host_page(std::move(request), settings);
   if (settings.last_error) host_page.response_state().status = u"500 Internal Server Error";
   PageScope scope;

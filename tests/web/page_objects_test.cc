@@ -58,7 +58,7 @@ PageOutcome run(TestSite& site, const std::string& text, const Exchange& e, cons
   r.body = e.body;
   r.server_variables = {{u"SCRIPT_NAME", u"/p.asp"}, {u"REQUEST_METHOD", e.body.empty() ? u"GET" : u"POST"},
                         {u"QUERY_STRING", utf16(e.query)}};
-  if (!e.cookie.empty()) r.server_variables.emplace_back(u"HTTP_COOKIE", utf16(e.cookie));
+  if (!e.cookie.empty()) r.server_variables.add("HTTP_COOKIE", e.cookie);
   PageCache others(std::shared_ptr<const ScriptLanguages>(&page_languages(), [](const ScriptLanguages*) {}));
   return run_page(page, std::move(r), {site.root().string(), {}}, limits, state, &others);
 }
@@ -576,6 +576,29 @@ TEST(ResponsePageObject, CookiesWithoutANameIsTheCollectionOfTheCookiesSet) {
        "Response.Write(Response.Cookies.Count + Response.Cookies.Key(2) + Response.Cookies(2).HasKeys); %>",
        "a,b,x;y;2bTrue", {{"Set-Cookie", "a=1; path=/"}, {"Set-Cookie", "b=x=2&y=3; path=/"}}, "a,b,x;y;2btrue"},
   });
+}
+
+TEST(ContentType, TextTypesDeclareTheBodysCharsetInPlaceOfTheirOwn) {
+  const struct {
+    const char* type;
+    const char* charset;
+    const char* sent;
+  } cases[] = {
+      {"text/html", "utf-8", "text/html; charset=utf-8"},
+      {"Text/HTML", "windows-1252", "Text/HTML; charset=windows-1252"},  // spelled as the page spelled it
+      {"text/plain; charset=utf-16", "utf-8", "text/plain; charset=utf-8"},
+      {"text/plain;CHARSET=x; format=flowed", "utf-8", "text/plain; format=flowed; charset=utf-8"},
+      {"text/plain ;  level=1;", "utf-8", "text/plain; level=1; charset=utf-8"},
+      {"application/JSON", "utf-8", "application/JSON; charset=utf-8"},
+      {"application/javascript", "utf-8", "application/javascript; charset=utf-8"},
+      {"application/xml", "utf-8", "application/xml; charset=utf-8"},
+      {"image/svg+XML", "utf-8", "image/svg+XML; charset=utf-8"},
+      {"image/png", "utf-8", "image/png"},                            // not text: as it stands
+      {"application/octet-stream; charset=x", "utf-8", "application/octet-stream; charset=x"},
+      {"application/json-seq", "utf-8", "application/json-seq"},
+      {"", "utf-8", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(content_type_with_charset(c.type, c.charset), c.sent) << c.type;
 }
 
 }  // namespace

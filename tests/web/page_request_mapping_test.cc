@@ -32,7 +32,7 @@ HttpRequest parse(const std::string& raw, const std::string& peer = "192.0.2.7")
 const PageTarget kPage{"/srv/site", "/srv/site/dir/p.asp", "/dir/p.asp"};
 
 std::string variable(const host::PageRequest& r, const char16_t* name) {
-  for (const auto& [n, v] : r.server_variables)
+  for (const auto& [n, v] : r.server_variables.fields())
     if (n == name) return utf8(v);
   return "(none)";
 }
@@ -71,7 +71,7 @@ TEST(PageRequestMapping, ServerVariablesComeFromTheRequestLineFieldsAndEnds) {
   for (const auto& e : expected) EXPECT_EQ(variable(r, e.name), e.value) << utf8(e.name);
   // The fields follow the server's own variables, in the order they came.
   std::vector<std::string> fields;
-  for (const auto& [n, v] : r.server_variables)
+  for (const auto& [n, v] : r.server_variables.fields())
     if (n.starts_with(u"HTTP_")) fields.push_back(utf8(n));
   EXPECT_EQ(fields, (std::vector<std::string>{"HTTP_HOST", "HTTP_USER_AGENT", "HTTP_X_MANY", "HTTP_COOKIE"}));
 
