@@ -59,7 +59,7 @@ Options:
                              idle time of a kept-alive connection (default 5)
   --max-header-bytes N       size of the request line and headers, else 431 (default 16384)
   --max-body-bytes N         size of a request body, else 413 (default 1048576; a url-encoded
-                             form is held to 8192 bytes)
+                             form is held to 204800 bytes)
   --max-response-chars N     size of a page's response before it is stopped (default 16777216)
   --page-memory-limit MIB    memory a page's script may hold before it is stopped and answered 500
                              (default 256)

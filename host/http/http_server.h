@@ -55,7 +55,7 @@ struct ServerSettings {
   std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};      // to write one answer
   std::chrono::milliseconds stop_timeout{0};  // to finish requests once stopping; 0: the script timeout + 5 s
   std::size_t max_header_bytes = 16 * 1024;  // the request line and headers together
-  std::size_t max_body_bytes = 1024 * 1024;  // a posted form (url-encoded) is held to 8192 bytes
+  std::size_t max_body_bytes = 1024 * 1024;  // a posted form (url-encoded) is held to kMaxFormBytes
   host::ObjectSources objects;
   // The page that answers a page failing with an error (a path from the root); empty: the report.
   std::string error_page;
@@ -70,8 +70,9 @@ struct ServerSettings {
   std::function<void(const std::string&)> log;
 };
 
-// The most a url-encoded form body may hold, whatever max_body_bytes says.
-inline constexpr std::size_t kMaxFormBytes = 8192;
+// The most a url-encoded form body may hold, whatever max_body_bytes says: 200 KiB, the classic
+// host's default allowance for a request's body, so that the long texts of classic forms come through.
+inline constexpr std::size_t kMaxFormBytes = 200 * 1024;
 
 class WebServer {
  public:

@@ -305,13 +305,6 @@ TEST_F(ServerTest, OversizedHeadsAndBodiesAreRefused) {
     c.send("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n");
     EXPECT_EQ(c.read().status, 413);
   }
-  {
-    RawClient c(port);  // a url-encoded form is held to 8192 bytes whatever the body limit
-    const std::string body = "name=" + std::string(9000, 'c');
-    c.send("POST /hello.asp HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body);
-    EXPECT_EQ(c.read().status, 413);
-  }
   expect_still_serving();
 }
 
@@ -515,7 +508,6 @@ TEST_F(ServerTest, MalformedFramingAndFieldsAreRefusedWith400AndTheConnectionClo
       {"no version", "GET /hello.asp\r\n\r\n", 400, true},
       {"a path out of the site", get("/../outside.html") + smuggled, 400, true},
       {"chunked body past the body limit", post("/hello.asp", "Transfer-Encoding: chunked\r\n", chunked(70000)), 413, true},
-      {"chunked form past the form limit", post("/hello.asp", form + "Transfer-Encoding: chunked\r\n", chunked(9000)), 413, true},
       {"a field line past the head limit", get("/hello.asp", "X-Filler: " + std::string(6000, 'a') + "\r\n"), 431, true},
       // A file refuses a POST before its body comes, however long it is said to be.
       {"a huge POST to a file", post("/static.html", "Content-Length: 268435456\r\n", "abc"), 405, true},
@@ -654,6 +646,44 @@ TEST_F(ServerTest, LogLinesNeverHoldALineBreakFromTheRequest) {
   const std::string& line = log.back();
   EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
   EXPECT_NE(line.find("bad: x\\x0d\\x0aforged line"), std::string::npos) << line;
+}
+
+// A body limit above the form's: a url-encoded form is held to 200 KiB whatever the body limit, and
+// classic forms' long texts (tens of KB) are read whole.
+class LongFormTest : public ServerTest {
+ protected:
+  void adjust(ServerSettings& s) override { s.max_body_bytes = 1024 * 1024; }
+};
+
+TEST_F(LongFormTest, AFormIsReadUpTo200KiBAndRefusedPastIt) {
+  site.write("length.asp", "<% Response.Write Len(Request.Form(\"text\")) %>");
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  const auto sized = [](std::size_t n) { return "Content-Length: " + std::to_string(n) + "\r\n"; };
+  const std::string long_text = "text=" + std::string(100000, 'c');
+  const std::string too_long = "text=" + std::string(kMaxFormBytes, 'c');
+  const struct {
+    const char* name;
+    std::string request;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"a form of 100 KB", post("/length.asp", form + sized(long_text.size()), long_text), 200, "100000"},
+      {"a form of exactly the limit", post("/length.asp", form + sized(kMaxFormBytes), too_long.substr(0, kMaxFormBytes)),
+       200, "204795"},
+      {"a form past the limit", post("/length.asp", form + sized(too_long.size()), too_long), 413, nullptr},
+      {"a chunked form past the limit", post("/length.asp", form + "Transfer-Encoding: chunked\r\n", chunked(kMaxFormBytes + 1)),
+       413, nullptr},
+      {"another body past the form limit", post("/length.asp", "Content-Type: text/plain\r\n" + sized(too_long.size()), too_long),
+       200, "0"},
+  };
+  for (const auto& c : cases) {
+    RawClient client(port);
+    client.send(c.request);
+    const Reply r = client.read();
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.head;
+    if (c.body) EXPECT_EQ(r.body, c.body) << c.name;
+  }
+  expect_still_serving();
 }
 
 class SlowClientTest : public ServerTest {
