@@ -25,7 +25,7 @@ String text_value(Variant v) {
 
 void KeyedCollection::add(Variant key, Variant item) {
   Variant args[] = {std::move(key), std::move(item)};
-  invoke(object_.get(), add_.id(object_.get()), kMethod, args);
+  invoke_without_result(object_.get(), add_.id(object_.get()), kMethod, args);
 }
 
 bool KeyedCollection::exists(Variant key) {
@@ -44,7 +44,7 @@ String KeyedCollection::text(Variant key) { return to_text(item(std::move(key)))
 
 void KeyedCollection::assign(Variant key, Variant value) {
   Variant args[] = {std::move(key), std::move(value)};
-  invoke(object_.get(), item_.id(object_.get()), kPropertyPut, args);
+  invoke_without_result(object_.get(), item_.id(object_.get()), kPropertyPut, args);
 }
 
 String RequestLink::value(StringView field) {
@@ -78,7 +78,7 @@ void append_decimal(String& text, std::int64_t number) {
 
 void PageWriter::flush() {
   IDispatch* response = response_.get();
-  invoke(response, write_.id(response), kMethod, {&piece_, 1});
+  invoke_without_result(response, write_.id(response), kMethod, {&piece_, 1});
 }
 
 void append_html_escaped(String& out, StringView text) {

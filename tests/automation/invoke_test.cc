@@ -21,6 +21,7 @@ class ICalc : public IDispatch {
   virtual HResult put_Value(std::int32_t value) = 0;
   virtual HResult Describe(const Variant& v, String* result) = 0;
   virtual HResult get_Broken(std::int32_t* result) = 0;
+  virtual HResult Note(const Variant& v, const String& text) = 0;
 
  protected:
   ~ICalc() = default;
@@ -34,6 +35,7 @@ constexpr ParamDesc kFill[] = {{"out", T::Variant, true}};
 constexpr ParamDesc kGreet[] = {{"name", T::String, true}, {"greeting", T::Variant, true, true, true, u"Hello"}};
 constexpr ParamDesc kValue[] = {{"value", T::I4}};
 constexpr ParamDesc kDescribe[] = {{"v", T::Variant}};
+constexpr ParamDesc kNote[] = {{"v", T::Variant}, {"text", T::String}};
 constexpr FuncDesc kMembers[] = {
     {1, "Add", K::Method, kAdd, T::I2},
     {2, "Upper", K::Method, kUpper, T::Empty},
@@ -44,6 +46,7 @@ constexpr FuncDesc kMembers[] = {
     {6, "Value", K::PropertyPut, kValue, T::Empty},
     {7, "Describe", K::Method, kDescribe, T::String},
     {8, "Broken", K::PropertyGet, {}, T::I4},
+    {9, "Note", K::Method, kNote, T::Empty},
 };
 constexpr InterfaceDesc kCalc{"ICalc", {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 0x11D0, kMembers};
 
@@ -53,7 +56,8 @@ class Calc final : public DispatchObject<Calc, ICalc> {
   static std::span<const Thunk> thunks() {
     static constexpr Thunk k[] = {thunk_of<&ICalc::Add>,       thunk_of<&ICalc::Upper>, thunk_of<&ICalc::Fill>,
                                   thunk_of<&ICalc::Greet>,     thunk_of<&ICalc::Fail>,  thunk_of<&ICalc::get_Value>,
-                                  thunk_of<&ICalc::put_Value>, thunk_of<&ICalc::Describe>, thunk_of<&ICalc::get_Broken>};
+                                  thunk_of<&ICalc::put_Value>, thunk_of<&ICalc::Describe>, thunk_of<&ICalc::get_Broken>,
+                                  thunk_of<&ICalc::Note>};
     return k;
   }
   HResult Add(std::int16_t a, std::int16_t b, std::int16_t* result) override {
@@ -92,6 +96,16 @@ class Calc final : public DispatchObject<Calc, ICalc> {
     *result = 5;
     return catch_at_boundary([] { throw AutomationError(hresult(0x80040002), u"Broken", u"unreadable"); });
   }
+  // Keeps what it was given, as a member without a result that only reads its arguments does.
+  HResult Note(const Variant& v, const String& text) override {
+    noted_type = v.type();
+    noted_is_ref = v.is_ref();
+    noted_text = text;
+    return S_OK;
+  }
+  VarType noted_type = VarType::Empty;
+  bool noted_is_ref = false;
+  String noted_text;
 
  private:
   std::int32_t value_ = 0;
@@ -252,6 +266,52 @@ TEST_F(CalcTest, ByValueArgumentsGivenByReferenceAreReadInPlaceAndLeftAlone) {
   EXPECT_EQ(result.as_i2(), 42);
   EXPECT_EQ(a.type(), VarType::I2);
   EXPECT_EQ(b.as_string(), u"2");
+}
+
+// Arguments of a member without a result reach it the same way whether they can be used as they are
+// (the declared type, a variant parameter, given by reference or not) or must be converted first.
+TEST_F(CalcTest, AMemberWithoutResultSeesItsArgumentsAsGivenOrConverted) {
+  Variant date_target = Variant::date(2);
+  Variant text_target = Variant::string(u"by reference");
+  struct Case {
+    const char* what;
+    Variant v;
+    Variant text;
+    VarType seen_type;
+    const char16_t* seen_text;
+  };
+  const Case cases[] = {
+      {"as declared", Variant::i4(1), Variant::string(u"plain"), VarType::I4, u"plain"},
+      {"by reference", Variant::ref(date_target), Variant::ref(text_target), VarType::Date, u"by reference"},
+      {"converted", Variant::null(), Variant::i2(12), VarType::Null, u"12"},
+  };
+  for (const Case& c : cases) {
+    Variant args[] = {c.v, c.text};
+    Variant result = Variant::string(u"cleared");
+    ASSERT_EQ(obj()->Invoke(9, kMethod, args, &result, nullptr, nullptr), S_OK) << c.what;
+    EXPECT_TRUE(result.is_empty()) << c.what;
+    EXPECT_EQ(calc->noted_type, c.seen_type) << c.what;
+    EXPECT_FALSE(calc->noted_is_ref) << c.what;
+    EXPECT_EQ(calc->noted_text, c.seen_text) << c.what;
+    EXPECT_TRUE(args[1].same_as(c.text)) << c.what << ": the caller's argument is left as it was";
+  }
+  EXPECT_EQ(text_target.as_string(), u"by reference");
+}
+
+TEST_F(CalcTest, ACallWithoutAResultVariantDropsTheResultAndKeepsTheErrors) {
+  Variant add[] = {Variant::i2(1), Variant::i2(2)};
+  invoke_without_result(obj(), 1, kMethod, add);
+  Variant value[] = {Variant::string(u"7")};
+  invoke_without_result(obj(), 6, kPropertyPut, value);
+  EXPECT_EQ(get_property(obj(), u"Value").as_i4(), 7);
+  try {
+    invoke_without_result(obj(), 5, kMethod, {});
+    FAIL() << "no error raised";
+  } catch (const AutomationError& e) {
+    EXPECT_EQ(e.number(), hresult(0x80040001));
+    EXPECT_EQ(e.description(), u"boom");
+  }
+  EXPECT_THROW(invoke_without_result(nullptr, 1, kMethod, {}), AutomationError);
 }
 
 TEST_F(CalcTest, MemberFailuresOnTheDualPathLeaveErrorInformation) {

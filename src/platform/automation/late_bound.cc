@@ -27,6 +27,13 @@ Variant invoke(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant
   return result;
 }
 
+void invoke_without_result(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args) {
+  if (!obj) throw AutomationError::object_not_set();
+  ExceptionInfo excep;
+  HResult hr = obj->Invoke(id, flags, args, nullptr, &excep, nullptr);
+  if (failed(hr)) raise(hr, excep);
+}
+
 Variant invoke(IDispatch* obj, StringView name, std::uint16_t flags, std::span<Variant> args) {
   return invoke(obj, dispid_of(obj, name), flags, args);
 }
@@ -36,7 +43,7 @@ Variant get_property(IDispatch* obj, StringView name, std::span<Variant> args) {
 }
 
 void put_property(IDispatch* obj, StringView name, std::span<Variant> args_then_value) {
-  invoke(obj, name, kPropertyPut, args_then_value);
+  invoke_without_result(obj, dispid_of(obj, name), kPropertyPut, args_then_value);
 }
 
 Variant call_method(IDispatch* obj, StringView name, std::span<Variant> args) {

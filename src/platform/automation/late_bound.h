@@ -16,6 +16,10 @@ namespace tavrelle {
 TAVRELLE_PLATFORM_API DispId dispid_of(IDispatch* obj, StringView name);
 TAVRELLE_PLATFORM_API Variant invoke(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args);
 TAVRELLE_PLATFORM_API Variant invoke(IDispatch* obj, StringView name, std::uint16_t flags, std::span<Variant> args);
+// A call whose result the caller does not want (a write, a put): the object is given no result
+// variant to fill.
+TAVRELLE_PLATFORM_API void invoke_without_result(IDispatch* obj, DispId id, std::uint16_t flags,
+                                                 std::span<Variant> args);
 
 // Property get (with optional index arguments), property put (the value last), method call.
 TAVRELLE_PLATFORM_API Variant get_property(IDispatch* obj, StringView name, std::span<Variant> args = {});

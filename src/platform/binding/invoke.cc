@@ -34,6 +34,16 @@ Variant make_slot(const ParamDesc& p, Variant& arg) {
   return change_type(arg.target(), p.type);
 }
 
+// Whether every argument can be its own slot: by value, and of the declared type or for a variant
+// parameter (see make_slot).
+bool passes_as_slots(const FuncDesc& f, std::span<const Variant> args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const ParamDesc& p = f.params[i];
+    if (p.by_ref || (p.type != VarType::Variant && args[i].type() != p.type)) return false;
+  }
+  return true;
+}
+
 // A call with too many or too few arguments. The report names the member and the counts it takes, so
 // that "Wrong number of arguments" says which call was wrong and how.
 HResult bad_param_count(const FuncDesc& f, std::size_t given, ExceptionInfo* excep) {
@@ -63,6 +73,20 @@ HResult call_member(const InterfaceDesc& desc, const FuncDesc* f, std::span<cons
   const std::size_t declared = f->params.size();
   if (args.size() > declared) return bad_param_count(*f, args.size(), excep);
   const bool has_result = f->result != VarType::Empty;
+
+  // A call without a result whose arguments all go by value and already have their declared types
+  // (a page's writes, a collection's puts) hands the caller's variants to the member as its slots:
+  // the member sees a by-value slot only through a const reference, so there is nothing to copy,
+  // convert or write back.
+  if (!has_result && args.size() == declared && passes_as_slots(*f, args)) {
+    const HResult hr = thunk(self, args);
+    if (failed(hr)) {
+      fill_exception(hr, excep);
+      return DISP_E_EXCEPTION;
+    }
+    if (result) result->set_type(VarType::Empty);
+    return S_OK;
+  }
 
   // A member without parameters (a property read) writes its result straight into the caller's
   // variant when that is empty and no reference: nothing is moved after the call, and a failure
