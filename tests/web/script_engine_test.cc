@@ -705,6 +705,17 @@ TEST_F(ScriptEngineTest, PageNamesOnTheGlobalObjectBehaveAsItsProperties) {
       {"var deleted = delete JSON;", "[deleted, typeof JSON]", "true,object"},
       {"Object.prototype.inherited = 'proto'; var read = inherited; inherited = 'own';",
        "[read, inherited, Object.prototype.inherited]", "proto,own,proto"},
+      // Where a name was last found is remembered; what happens to the property since must show.
+      {"var z = 0; for (var q = 0; q < 3; q++) z++; Object.defineProperty(this, 'z', {writable: false}); z = 9;", "z",
+       "3"},
+      {"h = 1; h = h + 1; delete h; var after = typeof h; h = 5; h++;", "[after, h]", "undefined,6"},
+      {"p = 1; p = p + 1; var got = 0;\n"
+       "Object.defineProperty(this, 'p', {get: function () { return ++got; }, set: function (v) {}}); p = 7; p; p;",
+       "[p, got]", "3,3"},
+      {"var first = 1; first++; gone = 0; delete gone; for (var k = 0; k < 100; k++) this['x' + k] = k; first++;",
+       "[first, x99, typeof gone]", "3,99,undefined"},
+      {"function twice(n) { return 2 * n; } var r = twice(1); twice = function (n) { return 3 * n; }; r += twice(1);",
+       "r", "5"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
