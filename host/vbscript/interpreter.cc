@@ -974,6 +974,7 @@ class Interpreter {
       }
     }
     if (callee.kind == ExprKind::Member) {
+      ReleaseKept release{*this, keep_alive_.size()};  // also when an argument fails
       IDispatch* obj = member_object(callee);
       eval_args(e.args, args);
       return invoke_member(obj, callee, kMethod | kPropertyGet, args);
@@ -1087,19 +1088,22 @@ class Interpreter {
   // Calls member `e.name` of `obj`; the member id is kept on the node for the next call on the same
   // kind of object.
 
-  Variant invoke_member(IDispatch* obj, const Expr& e, std::uint16_t flags, std::span<Variant> args) {
-    struct Release {
-      Interpreter& self;
-      std::size_t mark;
-      // One at a time, each off the list before it goes: a last reference may run Class_Terminate,
-      // whose own calls use the list.
-      ~Release() {
-        while (self.keep_alive_.size() > mark) {
-          ComPtr<IDispatch> last = std::move(self.keep_alive_.back());
-          self.keep_alive_.pop_back();
-        }
+  // Lets go of what member_object() kept past `mark` when the call ends, however it ends. One at a
+  // time, each off the list before it goes: a last reference may run Class_Terminate, whose own calls
+  // use the list.
+  struct ReleaseKept {
+    Interpreter& self;
+    std::size_t mark;
+    ~ReleaseKept() {
+      while (self.keep_alive_.size() > mark) {
+        ComPtr<IDispatch> last = std::move(self.keep_alive_.back());
+        self.keep_alive_.pop_back();
       }
-    } release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
+    }
+  };
+
+  Variant invoke_member(IDispatch* obj, const Expr& e, std::uint16_t flags, std::span<Variant> args) {
+    ReleaseKept release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
     if (auto* inst = own_instance(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
     return invoke_held(obj, member_id(obj, e), flags, args);  // member_object() holds it
   }
@@ -1447,8 +1451,8 @@ class Interpreter {
         const Expr& callee = *target.left;
         Arguments args;
         if (callee.kind == ExprKind::Member) {
+          ReleaseKept release{*this, keep_alive_.size()};
           IDispatch* obj = member_object(callee);
-          ComPtr<IDispatch> hold(obj);
           eval_args(target.args, args);
           put_indexed(obj, member_id(obj, callee), is_set, args, std::move(value));
           return;

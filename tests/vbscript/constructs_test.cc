@@ -27,6 +27,16 @@ TEST(VbscriptConstructs, ClassInstancesBeginAndEnd) {
        "Class A\nPublic Other\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\n"
        "Set a1 = New A : Set a1.Other = a1 : Set a1 = Nothing : Response.Write \".\"", "."},
       {"terminate order of fields", "Class B\nSub Class_Terminate : Response.Write \"b\" : End Sub\nEnd Class\nClass A\nPublic C\nSub Class_Initialize : Set C = New B : End Sub\nSub Class_Terminate : Response.Write \"a\" : End Sub\nEnd Class\nSet o = New A : Set o = Nothing : Response.Write \".\"", "ab."},
+      // An object used in a statement is let go when the statement ends, however the member is reached.
+      {"after an indexed property's Let", "Class A\nProperty Let P(i, v) : End Property\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\n"
+       "Set o = New A : o.P(1) = 2 : Set o = Nothing : Response.Write \".\"", "t."},
+      {"after an indexed Let in With", "Class A\nProperty Let P(i, v) : End Property\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\n"
+       "Set o = New A\nWith o\n.P(1) = 2\nEnd With\nSet o = Nothing : Response.Write \".\"", "t."},
+      {"after a call whose argument failed", "Class A\nSub S(x) : End Sub\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\n"
+       "On Error Resume Next\nSet o = New A : o.S 1 / 0 : x = o.F(1 / 0) : Set o = Nothing : Response.Write \".\"", "t."},
+      {"after a Dictionary's indexed put", "Class A\nSub Class_Terminate : Response.Write \"t\" : End Sub\nEnd Class\n"
+       "Set d = CreateObject(\"Scripting.Dictionary\") : d.Item(\"k\") = 1 : Set a1 = New A : Set d(\"a\") = a1 : Set a1 = Nothing\n"
+       "d.Remove \"a\" : Response.Write \".\"", "t."},
   });
 }
 
