@@ -54,6 +54,20 @@ TEST(LocaleIds, LocalesAreKeptAndNameTheirEntry) {
   }
 }
 
+// A page that names 1033 gets the en-US conventions it was written under, not glibc's en_US with its
+// zero-padded days and hours and its minus before negative money.
+TEST(LocaleIds, TheIdentifier1033IsTheBuiltInEnglishWhateverGlibcWrites) {
+  const Locale& us = locale_of(*find_locale_id(1033));
+  const Locale& built_in = Locale::built_in_en_us();
+  EXPECT_EQ(us.short_date_pattern, built_in.short_date_pattern);
+  EXPECT_EQ(us.long_time_pattern, built_in.long_time_pattern);
+  EXPECT_EQ(us.negative_currency_parentheses, built_in.negative_currency_parentheses);
+  EXPECT_EQ(lcid_of(us), 1033);
+  const Locale glibc = Locale::from_posix("en_US.UTF-8");
+  if (glibc.name != "en-US")  // installed: its own fields stay what the server's locale reads
+    EXPECT_EQ(glibc.short_date_pattern, u"MM/dd/yyyy");
+}
+
 TEST(LocaleIds, PagesNameTheDefaultsOrAnEntry) {
   for (std::int32_t lcid : {0, 1024, 2048}) EXPECT_EQ(locale_for_lcid(lcid), &process_locale()) << lcid;
   EXPECT_EQ(locale_for_lcid(1036), &locale_of(*find_locale_id(1036)));

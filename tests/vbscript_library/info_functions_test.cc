@@ -120,6 +120,9 @@ TEST(InfoFunctions, SetLocaleChangesThePagesLocaleOnly) {
   EXPECT_EQ(server_locale().name, process_locale().name) << "the server's locale stays as it is";
   EXPECT_TRUE(same(I4(1036), lib.call(u"SetLocale", {S(u"en-us")})));
   EXPECT_TRUE(same(I4(1033), lib.call(u"GetLocale")));
+  EXPECT_TRUE(same(S(u"1/5/2002 2:03:09 PM"), lib.call(u"CStr", {date_v(2002, 1, 5, 14, 3, 9)})))
+      << "en-us writes as pages expect it, not as glibc's en_US pads it";
+  EXPECT_TRUE(same(S(u"($5.00)"), lib.call(u"FormatCurrency", {I2(-5)})));
   EXPECT_EQ(lib.error(u"SetLocale", {I4(12345)}), 5);
   EXPECT_EQ(lib.error(u"SetLocale", {S(u"xx-yy")}), 5);
 }

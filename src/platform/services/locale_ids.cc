@@ -61,7 +61,10 @@ const Locale& locale_of(const LocaleId& id) {
   std::lock_guard lock(mutex);
   auto& slot = cache[id.lcid];
   if (!slot) {
-    slot = std::make_unique<Locale>(Locale::from_posix(id.posix_name));
+    // 1033 names the en-US conventions pages were written under (1/5/2002 2:03:09 PM, ($5.00)), not
+    // glibc's en_US, which pads days and hours with zeros and writes -$5.00. The server's own locale
+    // (LANG and the like) still follows glibc.
+    slot = std::make_unique<Locale>(id.lcid == 1033 ? Locale::built_in_en_us() : Locale::from_posix(id.posix_name));
     if (id.lcid != 1033 && lcid_of(*slot) != id.lcid) slot->name = id.posix_name;
   }
   return *slot;

@@ -31,7 +31,9 @@ TAVRELLE_PLATFORM_API std::int32_t lcid_of(const Locale& locale);
 
 // The locale of an entry, read from the system once and kept for the process, so that it can be
 // pinned (ScopedLocale) from any thread. A locale that is not installed gives the built-in English
-// settings under the entry's name, so that lcid_of still answers the entry's identifier.
+// settings under the entry's name, so that lcid_of still answers the entry's identifier; 1033 is
+// always the built-in English, whatever the system's en_US writes.
+// Example: locale_of(*find_locale_id(1033)).short_date_pattern == u"M/d/yyyy"
 TAVRELLE_PLATFORM_API const Locale& locale_of(const LocaleId& id);
 
 // The locale an identifier names, as a page sets it: 0 and the system's and user's defaults (2048,
