@@ -24,6 +24,45 @@ String decode(std::string_view s) {
   return text;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%u4E00", as the script function escape() writes a character past 255: the UTF-16 unit, or -1
+// when `s` holds no such escape at `i`.
+int unicode_escape_at(std::string_view s, std::size_t i) {
+  if (i + 6 > s.size() || s[i] != '%' || (s[i + 1] != 'u' && s[i + 1] != 'U')) return -1;
+  int unit = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    const int digit = hex_value(s[k]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// A name or value: %uXXXX escapes are read as their units, the text between them as decode() reads it.
+String decode_field(std::string_view s) {
+  std::size_t at = s.find('%');
+  while (at != std::string_view::npos && unicode_escape_at(s, at) < 0) at = s.find('%', at + 1);
+  if (at == std::string_view::npos) return decode(s);
+  String out;
+  std::size_t run = 0;
+  for (; at != std::string_view::npos; at = s.find('%', at + 1)) {
+    const int unit = unicode_escape_at(s, at);
+    if (unit < 0) continue;
+    out += decode(s.substr(run, at - run));
+    out += static_cast<char16_t>(unit);
+    run = at + 6;
+    at += 5;
+  }
+  out += decode(s.substr(run));
+  return out;
+}
+
 }  // namespace
 
 std::string encode_form_data(const std::vector<std::pair<String, String>>& fields) {
@@ -48,9 +87,9 @@ std::vector<std::pair<String, String>> parse_form_data(std::string_view text) {
     if (field.empty()) continue;
     const std::size_t eq = field.find('=');
     if (eq == std::string_view::npos)
-      fields.emplace_back(decode(field), String());
+      fields.emplace_back(decode_field(field), String());
     else
-      fields.emplace_back(decode(field.substr(0, eq)), decode(field.substr(eq + 1)));
+      fields.emplace_back(decode_field(field.substr(0, eq)), decode_field(field.substr(eq + 1)));
   }
   return fields;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Fields of a query string or of a url-encoded form body: "a=1&b=x+y%21" gives (a, 1), (b, x y!).
 // Names and values are read as UTF-8; "+" is a blank; a "%" not followed by two hexadecimal digits
-// stays as it is; a field without "=" has the empty value; empty fields are skipped.
+// stays as it is; "%u" and four hexadecimal digits (what the script function escape() writes for a
+// character past 255) is that UTF-16 unit; a field without "=" has the empty value; empty fields are
+// skipped.
 #include <string>
 #include <string_view>
 #include <utility>

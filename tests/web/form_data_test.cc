@@ -24,6 +24,11 @@ TEST(FormData, FieldsAreDecodedByTheFormEncodingRules) {
       {"q=%EF%BF%BD", {{u"q", u"\uFFFD"}}, "the replacement character itself is UTF-8"},
       {"p=100%&r=%zz", {{u"p", u"100%"}, {u"r", u"%zz"}}, "a '%' without two digits stays"},
       {"flag&&=x&v=", {{u"flag", u""}, {u"", u"x"}, {u"v", u""}}, "no '=', empty fields skipped"},
+      {"n=%u4E00%u00e9+x", {{u"n", u"\u4E00\u00E9 x"}}, "'%u' and four digits, as escape() writes, is that unit"},
+      {"n=caf%E9%u20AC%C3%A9", {{u"n", u"caf\u00E9\u20AC\u00E9"}}, "the bytes around a '%u' are read as without it"},
+      {"%U4E00=1&m=%u12&k=%u12G4", {{u"\u4E00", u"1"}, {u"m", u"%u12"}, {u"k", u"%u12G4"}},
+       "in names too; fewer than four digits stay as they are"},
+      {"s=%uD83D%uDE00", {{u"s", u"\U0001F600"}}, "a character past the first plane as its two units"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_form_data(c.text), c.fields) << c.rule << ": " << c.text;
 }
