@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "calendar/calendar_settings.h"
+#include "calendar/captions.h"
 #include "calendar/host_links.h"
 
 namespace tavrelle::calendar {
@@ -14,7 +15,7 @@ namespace tavrelle::calendar {
 struct CalendarCollections {
   KeyedCollection special_days;
   KeyedCollection colors;
-  KeyedCollection captions;
+  CaptionTable captions;
   KeyedCollection day_off;
   KeyedCollection week_day_off;
   KeyedCollection month_off;
@@ -55,7 +56,7 @@ class CalendarPage {
   void write_old_browser_forward_text_control(const NavigationControl& control);
   void write_hidden_fields(const NavigationControl& control);
   String colour(StringView name);
-  String caption(StringView key);
+  StringView caption(StringView key) const;
 
   // month_grid.cc
   void write_month_grid();

@@ -1,14 +1,39 @@
 #include "calendar/captions.h"
 
 namespace tavrelle::calendar {
+namespace {
 
-void load_captions(KeyedCollection& table, StringView language) {
-  std::u16string_view Caption::*column = nullptr;
-  if (language == u"FR") column = &Caption::fr;
-  else if (language == u"EN") column = &Caption::en;
-  else return;
+using Column = std::u16string_view Caption::*;
+
+Column column_of(StringView language) {
+  if (language == u"FR") return &Caption::fr;
+  if (language == u"EN") return &Caption::en;
+  return nullptr;
+}
+
+void assign_column(KeyedCollection& table, Column column) {
   for (const Caption& caption : kCaptions)
     table.assign(Variant::string(caption.key), Variant::string(caption.*column));
+}
+
+}  // namespace
+
+void load_captions(KeyedCollection& table, StringView language) {
+  if (const Column column = column_of(language)) assign_column(table, column);
+}
+
+void CaptionTable::load(StringView language) {
+  const Column column = column_of(language);
+  if (!column || column == loaded_) return;
+  assign_column(table_, column);
+  loaded_ = column;
+}
+
+StringView CaptionTable::text(StringView key) const {
+  if (!loaded_) return {};
+  for (const Caption& caption : kCaptions)
+    if (caption.key == key) return caption.*loaded_;
+  return {};
 }
 
 }  // namespace tavrelle::calendar

@@ -2,6 +2,7 @@
 // The calendar's fixed words in English and French, kept in a keyed collection of the object so that
 // a change of language takes effect at once.
 #include <string_view>
+#include <utility>
 
 #include "calendar/host_links.h"
 
@@ -45,5 +46,25 @@ inline constexpr Caption kCaptions[] = {
 // Assigns the captions of `language` ("EN" or "FR", compared exactly) to the table through its item
 // property, adding missing keys. Any other text leaves the table as it is.
 void load_captions(KeyedCollection& table, StringView language);
+
+// The object's caption table: a keyed collection of the host that the object never hands out, so
+// only its loads write there and, once a language is loaded, it holds exactly that language's
+// captions. A caption is therefore read from the loaded column here, without a call to the host,
+// and loading the language the table holds already makes no call. Before any load the table is
+// empty and every caption reads as the empty text.
+class CaptionTable {
+ public:
+  CaptionTable() = default;
+  explicit CaptionTable(KeyedCollection table) : table_(std::move(table)) {}
+
+  // load_captions on the table, unless it holds that language already.
+  void load(StringView language);
+  // The caption with `key`; the empty text when no language is loaded or the key is no caption's.
+  StringView text(StringView key) const;
+
+ private:
+  KeyedCollection table_;
+  std::u16string_view Caption::*loaded_ = nullptr;  // the column the table holds; none before a load
+};
 
 }  // namespace tavrelle::calendar

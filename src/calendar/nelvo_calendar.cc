@@ -96,13 +96,13 @@ HResult NelvoCalendar::OnStartPage(IDispatch* PassedScriptingContext) {
     CalendarCollections fresh;
     fresh.special_days = create_collection();
     fresh.colors = create_collection();
-    fresh.captions = create_collection();
+    fresh.captions = CaptionTable(create_collection());
     fresh.day_off = create_collection();
     fresh.week_day_off = create_collection();
     fresh.month_off = create_collection();
     fresh.date_off = create_collection();
     fresh.date_memo = create_collection();
-    load_captions(fresh.captions, settings_.language);
+    fresh.captions.load(settings_.language);
     for (std::int16_t column = 1; column <= 7; ++column)
       fresh.special_days.add(Variant::i2(column), Variant::boolean(false));
     reset_styles(settings_);
@@ -134,7 +134,7 @@ HResult NelvoCalendar::put_DateIn(const Variant& value) {
 HResult NelvoCalendar::put_Language(const String& value) {
   return catch_at_boundary([&] {
     settings_.language = value;
-    load_captions(collections_.captions, settings_.language);
+    collections_.captions.load(settings_.language);
   });
 }
 

@@ -106,7 +106,7 @@ void CalendarPage::write() {
 }
 
 String CalendarPage::colour(StringView name) { return collections_.colors.text(Variant::string(name)); }
-String CalendarPage::caption(StringView key) { return collections_.captions.text(Variant::string(key)); }
+StringView CalendarPage::caption(StringView key) const { return collections_.captions.text(key); }
 
 void CalendarPage::work_out_request_state() {
   // One reading of the clock serves the month shown and the mark on today.

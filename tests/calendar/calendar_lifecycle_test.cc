@@ -189,6 +189,9 @@ TEST_F(CalendarLifecycleTest, LanguageSwitchesTheCaptionsAtOnce) {
       {{u"fr"}, "Mon", "March 2002"},
       {{u"FR", u"en"}, "Lun", "Mars 2002"},
       {{u"FR", u"DE"}, "Lun", "Mars 2002"},
+      {{u"EN", u"FR", u"FR"}, "Lun", "Mars 2002"},
+      {{u"FR", u"EN", u"EN"}, "Mon", "March 2002"},
+      {{u"FR", u"DE", u"EN"}, "Mon", "March 2002"},
   };
   for (const Case& c : cases) {
     TestCalendar calendar;
@@ -198,6 +201,26 @@ TEST_F(CalendarLifecycleTest, LanguageSwitchesTheCaptionsAtOnce) {
     EXPECT_NE(page.find(std::string(">") + c.first_weekday + "</FONT></TD>"), std::string::npos) << c.heading;
     EXPECT_NE(page.find(std::string(">") + c.heading + "</FONT></TD>"), std::string::npos) << c.heading;
   }
+}
+
+// A page start makes a new caption table and loads the language set then; with no language it
+// knows, the new table stays empty and every caption is empty until a language is assigned.
+TEST_F(CalendarLifecycleTest, APageStartWithAnUnknownLanguageLeavesTheCaptionsEmptyUntilOneIsSet) {
+  TestCalendar calendar;
+  calendar.set(u"DateIn", date(2002, 3, 15));
+  calendar.set(u"Language", u"FR"_v);
+  calendar.set(u"Language", u"DE"_v);
+  calendar.start_page();
+  std::string page = calendar.show();
+  EXPECT_NE(page.find("FACE=arial> 2002</FONT></TD>"), std::string::npos);
+  EXPECT_EQ(page.find("Mars"), std::string::npos);
+  EXPECT_NE(page.find("FACE=arial></FONT></TD>"), std::string::npos) << "weekday names are empty";
+
+  calendar.set(u"Language", u"FR"_v);
+  calendar.page().clear_written();
+  page = calendar.show();
+  EXPECT_NE(page.find(">Mars 2002</FONT></TD>"), std::string::npos);
+  EXPECT_NE(page.find(">Lun</FONT></TD>"), std::string::npos);
 }
 
 TEST_F(CalendarLifecycleTest, CaptionsLoadThroughTheItemPropertyInBothLanguages) {
