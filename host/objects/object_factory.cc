@@ -169,9 +169,14 @@ std::string known_class_key(StringView prog_id, const std::string& registry_path
 
 std::vector<std::string> default_component_libraries() { return libraries_beside_program(); }
 
-ComPtr<IDispatch> create_host_object(StringView prog_id, const ObjectSources& sources) {
+ComPtr<IDispatch> create_own_object(StringView prog_id) {
   if (names_equal(prog_id, kDictionaryProgId)) return internal::new_dictionary();
   if (names_equal(prog_id, kFileSystemProgId)) return internal::new_file_system_object();
+  return nullptr;
+}
+
+ComPtr<IDispatch> create_host_object(StringView prog_id, const ObjectSources& sources) {
+  if (ComPtr<IDispatch> own = create_own_object(prog_id)) return own;
   const std::string registry_path = sources.registry_path.empty() ? Registry::default_path() : sources.registry_path;
   const RegistryStamp stamp = stamp_of(registry_path);
   thread_local std::unordered_map<std::string, KnownClass> known;

@@ -25,6 +25,10 @@ struct ObjectSources {
 // install), those that exist.
 std::vector<std::string> default_component_libraries();
 
+// A new object of one of the host's own classes (1. above), which have no page hooks; null for
+// any other ProgID.
+ComPtr<IDispatch> create_own_object(StringView prog_id);
+
 // Throws AutomationError: REGDB_E_CLASSNOTREG ("Invalid class string") when no source knows the
 // ProgID, or the loader's and the class factory's own errors.
 ComPtr<IDispatch> create_host_object(StringView prog_id, const ObjectSources& sources = {});

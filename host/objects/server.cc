@@ -168,6 +168,9 @@ std::span<const Thunk> Server::thunks() {
 }  // namespace
 
 ComPtr<IDispatch> create_page_object(ServerState& state, StringView prog_id) {
+  // The host's own classes have no page hooks to look for (the calendar alone makes eight
+  // dictionaries a page).
+  if (ComPtr<IDispatch> own = create_own_object(prog_id)) return own;
   ComPtr<IDispatch> object;
   try {
     object = create_host_object(prog_id, state.settings.objects);
