@@ -716,6 +716,37 @@ TEST_F(ScriptEngineTest, PageNamesOnTheGlobalObjectBehaveAsItsProperties) {
        "[first, x99, typeof gone]", "3,99,undefined"},
       {"function twice(n) { return 2 * n; } var r = twice(1); twice = function (n) { return 3 * n; }; r += twice(1);",
        "r", "5"},
+      // Inside a function a global name is found past the function's own variables and arguments.
+      {"var g = 1, s; function bump() { g = g + 1; return g; } function shadow(g) { g = 5; return g; }\n"
+       "bump(); s = shadow(2) + bump();",
+       "[s, g]", "8,3"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
+        << c.statements;
+}
+
+// A property of an ordinary object is read from the objects' own tables when nothing on the way can
+// answer otherwise; every object or key that can must still answer as the property machinery does.
+TEST_F(ScriptEngineTest, PropertyReadsMeanWhatThePropertyMachineryMeans) {
+  struct Case {
+    const char* statements;
+    const char* value;  // written as text after the statements ran
+    const char* written;
+  } cases[] = {
+      {"var base = {a: 1}, o = Object.create(base); o.b = 2;", "[o.a, o.b, o.c]", "1,2,"},
+      {"var n = 0, base = {get a() { return ++n; }}, o = Object.create(base); o.a; o.a;", "o.a", "3"},
+      {"var base = {get a() { return 'getter'; }}, o = Object.create(base);\n"
+       "Object.defineProperty(o, 'a', {value: 'own'});",
+       "o.a", "own"},
+      {"var o = {}; o[1] = 'one'; o['2'] = 'two';", "[o['1'], o[2]]", "one,two"},
+      {"var list = ['a', 'b']; list.extra = 'x';", "[list.length, list['1'], list.extra]", "2,b,x"},
+      {"var s = new String('abc');", "[s.length, s['0'], typeof s.charAt]", "3,a,function"},
+      {"function f(a, b) { return arguments; } var args = f(7, 8);", "[args.length, args['0']]", "2,7"},
+      {"function f(a, b) {} f.custom = 'c';", "[f.length, f.name, f.custom]", "2,f,c"},
+      {"var o = {}; Object.prototype.inheritedEverywhere = 'p';", "[o.inheritedEverywhere, ''.inheritedEverywhere]",
+       "p,p"},
+      {"var o = {x: 1}; delete o.x; Object.getPrototypeOf(o).x = 'proto';", "o.x", "proto"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
