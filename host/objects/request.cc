@@ -7,6 +7,8 @@
 // read, or the form after BinaryRead, fails (0x80004005). BinaryRead(count) gives the next `count`
 // bytes (fewer at the end, and `count` then says how many) as an array of numbers 0 to 255, from 0.
 //
+// Form, QueryString and ServerVariables take a number for a name: the field at that 1-based position
+// among the distinct names (Subscript out of range past them), so `Request.Form(i)` reads the i-th.
 // Form and QueryString with a name give the list of that field's values (Count, 0 for an absent
 // name; Item(i); For Each; and the values joined by ", " as its default, which is what reading it as
 // text gives, or Empty for an absent name). ServerVariables with a name gives its text, or for a name given several times the list. Without a
@@ -137,6 +139,20 @@ Fields with_derived_variables(const ServerVariables& given) {
 // Field name from a script value: text as is, other values as text.
 String field_name(const Variant& name) { return text_of(name); }
 
+// The name at a 1-based position among `names`, as a number given for a name reads it.
+const String& name_at(const std::vector<String>& names, const Variant& index) {
+  const std::int32_t i = to_int32(index);
+  if (i < 1 || static_cast<std::size_t>(i) > names.size())
+    throw AutomationError(CTL_E_SUBSCRIPTOUTOFRANGE, u"Request", standard_description(CTL_E_SUBSCRIPTOUTOFRANGE));
+  return names[static_cast<std::size_t>(i - 1)];
+}
+
+// The field a script value names: a number is a position among the distinct names, as
+// `Request.Form(i)` reads each field in a loop to `Request.Form.Count`; any other value is the name.
+String named_field(const Fields& fields, const Variant& name) {
+  return name.is_number() ? name_at(distinct_names(fields), name) : field_name(name);
+}
+
 // A field's text, or for a name given several times the list of its values; with `as_list`, the list
 // however many values the name has (Count 1, or 0 for an absent name).
 Variant values_value(std::vector<String> values, bool as_list) {
@@ -164,7 +180,7 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
       if (key.is_empty()) {
         *result = Variant::string(raw_ && !raw_->empty() ? *raw_ : joined());
       } else {
-        *result = field_value(*fields_, key.is_number() ? name_at(key) : field_name(key), lists_);
+        *result = field_value(*fields_, key.is_number() ? name_at(names_, key) : field_name(key), lists_);
       }
     });
   }
@@ -173,7 +189,7 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
     return S_OK;
   }
   HResult get_Key(const Variant& index, Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::string(name_at(index)); });
+    return catch_at_boundary([&] { *result = Variant::string(name_at(names_, index)); });
   }
   HResult get__NewEnum(Variant* result) override {
     return catch_at_boundary([&] {
@@ -185,12 +201,6 @@ class RequestCollection final : public HostObject<RequestCollection, IRequestCol
   }
 
  private:
-  const String& name_at(const Variant& index) const {
-    const std::int32_t i = to_int32(index);
-    if (i < 1 || static_cast<std::size_t>(i) > names_.size())
-      throw AutomationError(CTL_E_SUBSCRIPTOUTOFRANGE, u"Request", standard_description(CTL_E_SUBSCRIPTOUTOFRANGE));
-    return names_[static_cast<std::size_t>(i - 1)];
-  }
   String joined() const {
     String r;
     for (const auto& [n, v] : *fields_) {
@@ -246,6 +256,11 @@ class Request final : public HostObject<Request, IRequest> {
       if (name.is_empty()) {
         const Fields& variables = server_variables();
         *result = collection(server_variables_, variables);
+        return;
+      }
+      if (name.is_number()) {
+        const Fields& variables = server_variables();
+        *result = field_value(variables, named_field(variables, name));
         return;
       }
       const String n = field_name(name);
@@ -315,7 +330,7 @@ class Request final : public HostObject<Request, IRequest> {
   // Form and QueryString give `lists`: each field as the list of its values.
   Variant lookup(const Fields& fields, const Variant& name, std::optional<String> raw = std::nullopt, bool lists = false) {
     if (name.is_empty()) return collection(request_, fields, std::move(raw), lists);
-    return field_value(fields, field_name(name), lists);
+    return field_value(fields, named_field(fields, name), lists);
   }
 
   std::shared_ptr<const PageRequest> request_;

@@ -111,6 +111,30 @@ TEST(RequestPageObject, ReadsCookiesAndSearchesEveryCollectionInOrder) {
   });
 }
 
+// A number given for a field's name is its position among the names, as pages read every field in a
+// loop to Count; a text of digits stays a name.
+TEST(RequestPageObject, ANumberReadsTheFieldAtThatPosition) {
+  const Exchange e{"a=1&1=one&a=2", "", "x=9&y=8", true};
+  expect_pages({
+      {"Form(i) in a loop to Count", e,
+       R"(<% For i = 1 To Request.Form.Count : Response.Write Request.Form.Key(i) & "=" & Request.Form(i) & ";" : Next %>)",
+       R"(<% for (var i = 1; i <= Request.Form.Count; i++) Response.Write(Request.Form.Key(i) + "=" + Request.Form(i) + ";"); %>)",
+       "x=9;y=8;"},
+      {"QueryString(1) is the first name's values; QueryString(\"1\") the field named 1", e,
+       R"(<%= Request.QueryString(1) & "|" & Request.QueryString(1).Count & "|" & Request.QueryString("1") & "|" & Request.QueryString(2.0) %>)",
+       R"(<%= Request.QueryString(1) + "|" + Request.QueryString(1).Count + "|" + Request.QueryString("1") + "|" + Request.QueryString(2.0) %>)",
+       "1, 2|2|one|one"},
+      {"ServerVariables(1) is the first variable", e,
+       R"(<%= Request.ServerVariables(1) = Request.ServerVariables(Request.ServerVariables.Key(1)) %>)",
+       R"(<%= Request.ServerVariables(1) == String(Request.ServerVariables(Request.ServerVariables.Key(1))) %>)",
+       "True"},
+      {"a position past the names", e,
+       R"(<% On Error Resume Next : x = Request.Form(3) : Response.Write Err.Number %>)",
+       R"(<% try { Request.Form(3); } catch (err) { Response.Write(err.number & 0xFFFF); } %>)",
+       "9"},
+  });
+}
+
 }  // namespace
 }  // namespace tavrelle::pages
 
