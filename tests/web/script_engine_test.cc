@@ -10,6 +10,7 @@
 #include <ctime>
 #include <future>
 #include <map>
+#include <span>
 #include <thread>
 
 #include "host/objects/in_memory_page.h"
@@ -242,6 +243,18 @@ struct ScriptEngineTest : ::testing::Test {
       ADD_FAILURE() << utf8(out.failure->description) << " at " << out.failure->where.file << ":"
                     << out.failure->where.line;
     return out.written;
+  }
+
+  // Statements a page runs, and the text a value reads as after them.
+  struct StatementCase {
+    const char* statements;
+    const char* value;
+    const char* written;
+  };
+  void expect_statement_cases(std::span<const StatementCase> cases) {
+    for (const StatementCase& c : cases)
+      EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
+          << c.statements;
   }
 };
 
@@ -677,11 +690,7 @@ TEST_F(ScriptEngineTest, APageLeavesNoNamesForTheNextOne) {
 // place: that must mean what the property machinery means, for accessors, read-only and deletable
 // bindings, `with` objects and the global seen as `this`.
 TEST_F(ScriptEngineTest, PageNamesOnTheGlobalObjectBehaveAsItsProperties) {
-  struct Case {
-    const char* statements;
-    const char* value;  // written as text after the statements ran
-    const char* written;
-  } cases[] = {
+  const StatementCase cases[] = {
       {"var a = 1; a = a + 1;", "[a, this.a]", "2,2"},
       {"this.b = 5; b++;", "[b, globalThis.b]", "6,6"},
       {"implicit = 1; implicit += 1;", "implicit", "2"},
@@ -721,19 +730,13 @@ TEST_F(ScriptEngineTest, PageNamesOnTheGlobalObjectBehaveAsItsProperties) {
        "bump(); s = shadow(2) + bump();",
        "[s, g]", "8,3"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
-        << c.statements;
+  expect_statement_cases(cases);
 }
 
 // A property of an ordinary object is read from the objects' own tables when nothing on the way can
 // answer otherwise; every object or key that can must still answer as the property machinery does.
 TEST_F(ScriptEngineTest, PropertyReadsMeanWhatThePropertyMachineryMeans) {
-  struct Case {
-    const char* statements;
-    const char* value;  // written as text after the statements ran
-    const char* written;
-  } cases[] = {
+  const StatementCase cases[] = {
       {"var base = {a: 1}, o = Object.create(base); o.b = 2;", "[o.a, o.b, o.c]", "1,2,"},
       {"var n = 0, base = {get a() { return ++n; }}, o = Object.create(base); o.a; o.a;", "o.a", "3"},
       {"var base = {get a() { return 'getter'; }}, o = Object.create(base);\n"
@@ -748,9 +751,7 @@ TEST_F(ScriptEngineTest, PropertyReadsMeanWhatThePropertyMachineryMeans) {
        "p,p"},
       {"var o = {x: 1}; delete o.x; Object.getPrototypeOf(o).x = 'proto';", "o.x", "proto"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
-        << c.statements;
+  expect_statement_cases(cases);
 }
 
 // What a page leaves behind that reference counting cannot free (each function it declares and its
