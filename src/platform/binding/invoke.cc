@@ -34,18 +34,12 @@ Variant make_slot(const ParamDesc& p, Variant& arg) {
   return change_type(arg.target(), p.type);
 }
 
-// Whether every argument can be its own slot: by value, and of the declared type or for a variant
-// parameter (see make_slot).
-bool passes_as_slots(const FuncDesc& f, std::span<const Variant> args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const ParamDesc& p = f.params[i];
-    if (p.by_ref || (p.type != VarType::Variant && args[i].type() != p.type)) return false;
-  }
-  return true;
-}
+}  // namespace
 
-// A call with too many or too few arguments. The report names the member and the counts it takes, so
-// that "Wrong number of arguments" says which call was wrong and how.
+namespace detail {
+
+// The report names the member and the counts it takes, so that "Wrong number of arguments" says
+// which call was wrong and how.
 HResult bad_param_count(const FuncDesc& f, std::size_t given, ExceptionInfo* excep) {
   if (!excep) return DISP_E_BADPARAMCOUNT;
   std::size_t required = 0;
@@ -65,45 +59,12 @@ HResult bad_param_count(const FuncDesc& f, std::size_t given, ExceptionInfo* exc
   return DISP_E_EXCEPTION;
 }
 
-// Calls `f`, a member of `desc` (null when the call means no member).
-HResult call_member(const InterfaceDesc& desc, const FuncDesc* f, std::span<const Thunk> thunks, void* self,
-                    std::span<Variant> args, Variant* result, ExceptionInfo* excep, std::uint32_t* arg_err) {
-  if (!f) return DISP_E_MEMBERNOTFOUND;
-  const Thunk thunk = thunks[static_cast<std::size_t>(f - desc.members.data())];
+// Each slot is built in place from the value made for it, so a call moves no variant into its slots.
+HResult call_with_slots(const FuncDesc* f, Thunk thunk, void* self, std::span<Variant> args, Variant* result,
+                        ExceptionInfo* excep, std::uint32_t* arg_err) {
   const std::size_t declared = f->params.size();
-  if (args.size() > declared) return bad_param_count(*f, args.size(), excep);
   const bool has_result = f->result != VarType::Empty;
 
-  // A call without a result whose arguments all go by value and already have their declared types
-  // (a page's writes, a collection's puts) hands the caller's variants to the member as its slots:
-  // the member sees a by-value slot only through a const reference, so there is nothing to copy,
-  // convert or write back.
-  if (!has_result && args.size() == declared && passes_as_slots(*f, args)) {
-    const HResult hr = thunk(self, args);
-    if (failed(hr)) {
-      fill_exception(hr, excep);
-      return DISP_E_EXCEPTION;
-    }
-    if (result) result->set_type(VarType::Empty);
-    return S_OK;
-  }
-
-  // A member without parameters (a property read) writes its result straight into the caller's
-  // variant when that is empty and no reference: nothing is moved after the call, and a failure
-  // leaves the variant empty, as it was.
-  if (declared == 0 && has_result && result && !result->is_ref() && result->is_empty()) {
-    result->set_type(f->result);
-    const HResult hr = thunk(self, {result, 1});
-    if (failed(hr)) {
-      result->set_type(VarType::Empty);
-      fill_exception(hr, excep);
-      return DISP_E_EXCEPTION;
-    }
-    return S_OK;
-  }
-
-  // Each slot is built in place from the value made for it, so a call moves no variant into its
-  // slots (a call is on every hot path).
   VariantBuffer buffer(declared + (has_result ? 1 : 0));
 
   bool typed_ref_given = false;
@@ -149,6 +110,18 @@ HResult call_member(const InterfaceDesc& desc, const FuncDesc* f, std::span<cons
     else result->set_type(VarType::Empty);
   }
   return S_OK;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Calls `f`, a member of `desc` (null when the call means no member).
+HResult call_member(const InterfaceDesc& desc, const FuncDesc* f, std::span<const Thunk> thunks, void* self,
+                    std::span<Variant> args, Variant* result, ExceptionInfo* excep, std::uint32_t* arg_err) {
+  if (!f) return DISP_E_MEMBERNOTFOUND;
+  return detail::call_member(*f, thunks[static_cast<std::size_t>(f - desc.members.data())], self, args, result, excep,
+                             arg_err);
 }
 
 }  // namespace

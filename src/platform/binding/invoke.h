@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/automation/dispatch.h"
+#include "platform/automation/error.h"
 #include "platform/automation/type_info.h"
 #include "platform/binding/member_table.h"
 #include "platform/export.h"
@@ -90,6 +91,62 @@ struct SlotArg<IDispatch*> {
   static IDispatch* get(Variant& s) { return s.as_object(); }
 };
 
+// The invoker's general path, for calls that need slots of their own: arguments converted to their
+// declared types, copies of typed by-reference arguments written back when changed, defaults of
+// optional parameters and the result's slot.
+TAVRELLE_PLATFORM_API HResult call_with_slots(const FuncDesc* f, Thunk thunk, void* self, std::span<Variant> args,
+                                              Variant* result, ExceptionInfo* excep, std::uint32_t* arg_err);
+// The report of a call with more or fewer arguments than `f` takes.
+TAVRELLE_PLATFORM_API HResult bad_param_count(const FuncDesc& f, std::size_t given, ExceptionInfo* excep);
+
+// Whether every argument can be its own slot: by value, and of the declared type or for a variant
+// parameter.
+inline bool passes_as_slots(const FuncDesc& f, std::span<const Variant> args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const ParamDesc& p = f.params[i];
+    if (p.by_ref || (p.type != VarType::Variant && args[i].type() != p.type)) return false;
+  }
+  return true;
+}
+
+// Calls `f` through its thunk. The two most frequent kinds of call need no slots of their own and
+// are made here, inline in the object's Invoke; every other call takes call_with_slots.
+inline HResult call_member(const FuncDesc& f, Thunk thunk, void* self, std::span<Variant> args, Variant* result,
+                           ExceptionInfo* excep, std::uint32_t* arg_err) {
+  const std::size_t declared = f.params.size();
+  if (args.size() > declared) return bad_param_count(f, args.size(), excep);
+  const bool has_result = f.result != VarType::Empty;
+
+  // A call without a result whose arguments all go by value and already have their declared types
+  // (a page's writes, a collection's puts) hands the caller's variants to the member as its slots:
+  // the member sees a by-value slot only through a const reference, so there is nothing to copy,
+  // convert or write back.
+  if (!has_result && args.size() == declared && passes_as_slots(f, args)) {
+    const HResult hr = thunk(self, args);
+    if (failed(hr)) {
+      fill_exception(hr, excep);
+      return DISP_E_EXCEPTION;
+    }
+    if (result) result->set_type(VarType::Empty);
+    return S_OK;
+  }
+
+  // A member without parameters (a property read) writes its result straight into the caller's
+  // variant when that is empty and no reference: nothing is moved after the call, and a failure
+  // leaves the variant empty, as it was.
+  if (declared == 0 && has_result && result && !result->is_ref() && result->is_empty()) {
+    result->set_type(f.result);
+    const HResult hr = thunk(self, {result, 1});
+    if (failed(hr)) {
+      result->set_type(VarType::Empty);
+      fill_exception(hr, excep);
+      return DISP_E_EXCEPTION;
+    }
+    return S_OK;
+  }
+  return call_with_slots(&f, thunk, self, args, result, excep, arg_err);
+}
+
 template <auto Member>
 struct ThunkFor;
 template <class I, class... A, HResult (I::*Member)(A...)>
@@ -147,9 +204,13 @@ class DispatchObject : public Interface {
   }
   HResult Invoke(DispId id, std::uint16_t flags, std::span<Variant> args, Variant* result, ExceptionInfo* excep,
                  std::uint32_t* arg_err) override {
+    // The call is made here rather than through invoke_described: one function between the caller
+    // and the member.
     static const MemberTable members(Derived::interface_desc());
-    return invoke_described(members, Derived::thunks(), static_cast<Interface*>(this), id, flags, args, result, excep,
-                            arg_err);
+    const FuncDesc* f = members.select(id, flags);
+    if (!f) return DISP_E_MEMBERNOTFOUND;
+    const Thunk thunk = Derived::thunks()[static_cast<std::size_t>(f - members.desc().members.data())];
+    return detail::call_member(*f, thunk, static_cast<Interface*>(this), args, result, excep, arg_err);
   }
 
  protected:
