@@ -22,6 +22,9 @@
 void* tavrelle_own_pointer(duk_context* ctx, duk_idx_t idx, void* key);
 duk_bool_t tavrelle_own_number(duk_context* ctx, duk_idx_t idx, void* key, duk_double_t* out);
 void tavrelle_set_own(duk_context* ctx, duk_idx_t idx, void* key, duk_bool_t finalizer);
+// Also added: those properties of the function now running.
+void* tavrelle_current_own_pointer(duk_context* ctx, void* key);
+duk_bool_t tavrelle_current_own_number(duk_context* ctx, void* key, duk_double_t* out);
 // The function behind the objects' Proxies, which `typeof` reads as "object" (set once).
 extern duk_c_function tavrelle_host_object_call;
 // The object and key of the property the engine is reading for a call (duktape_proxy_traps.c.in).
@@ -262,14 +265,15 @@ std::uint16_t call_flags(const Member& m, duk_idx_t count) {
   return kPropertyGet;
 }
 
-// A member read as a function: `obj.Name(args)`.
+// A member read as a function: `obj.Name(args)`. Its owner and member id are read off the function
+// itself, as member_owner() reads them off one on the stack.
 duk_ret_t member_call(duk_context* ctx) {
   const duk_idx_t count = duk_get_top(ctx);
-  duk_push_current_function(ctx);
-  DispId id = DISPID_UNKNOWN;
-  BoundObject& b = member_owner(ctx, -1, id);
-  duk_pop(ctx);
-  const Member m = describe(b, id);
+  const HeapState& state = heap_state(ctx);
+  double number = DISPID_UNKNOWN;
+  tavrelle_current_own_number(ctx, state.key_id, &number);
+  BoundObject& b = live(ctx, static_cast<BoundObject*>(tavrelle_current_own_pointer(ctx, state.key_owner)));
+  const Member m = describe(b, static_cast<DispId>(number));
   const std::uint16_t flags = call_flags(m, count);
   call_and_push(ctx, b, m, flags, 0, count);
   if (flags == kPropertyPut) return 0;
@@ -473,9 +477,7 @@ duk_ret_t assignment_target(duk_context* ctx) {
 duk_ret_t default_member_call(duk_context* ctx) {
   if (duk_is_constructor_call(ctx)) return 0;
   const duk_idx_t count = duk_get_top(ctx);
-  duk_push_current_function(ctx);
-  BoundObject& b = live_bound(ctx, -1);
-  duk_pop(ctx);
+  BoundObject& b = live(ctx, static_cast<BoundObject*>(tavrelle_current_own_pointer(ctx, heap_state(ctx).key_bound)));
   const Member m = default_member(b);
   const std::uint16_t flags = call_flags(m, count);
   call_and_push(ctx, b, m, flags, 0, count);

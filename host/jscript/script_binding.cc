@@ -9,15 +9,9 @@
 
 namespace tavrelle::jscript {
 
-namespace {
+constinit thread_local HeapState* t_heap_state = nullptr;
 
-thread_local HeapState* t_state = nullptr;
-
-}  // namespace
-
-HeapState& heap_state(duk_context*) { return *t_state; }
-
-HeapState* enter_heap(HeapState* state) { return std::exchange(t_state, state); }
+HeapState* enter_heap(HeapState* state) { return std::exchange(t_heap_state, state); }
 
 void raise(duk_context* ctx, HResult number, StringView source, StringView description) {
   // No C file is named, so the error is blamed on the page line that made the call.

@@ -94,7 +94,9 @@ struct HeapState {
 };
 
 // The state of the heap running on this thread (set by the engine around each run).
-HeapState& heap_state(duk_context* ctx);
+// Inline: the binding asks for it several times on every call of an object.
+extern constinit thread_local HeapState* t_heap_state;
+inline HeapState& heap_state(duk_context*) { return *t_heap_state; }
 // Makes `state` the one heap_state() answers on this thread; returns the previous one.
 HeapState* enter_heap(HeapState* state);
 
