@@ -45,20 +45,16 @@ enum CompareMode : std::int32_t { kBinaryCompare = 0, kTextCompare = 1, kDatabas
 struct KeyValue {
   enum class Kind : std::uint8_t { Empty, Null, Number, Date, Boolean, Text, Object };
   Kind kind = Kind::Empty;
-  double number = 0;             // Number, Date, Boolean
+  double number = 0;             // Number, Date, Boolean; 0 for the other kinds
   String text;                   // Text, upper-cased under text compare
   const void* object = nullptr;  // Object: the identity (IUnknown) pointer
 
+  // Searches compare a key with each entry in turn, so the kinds before Text (whose number is 0 for
+  // Empty and Null) take one comparison of numbers and no jump through a table.
   friend bool operator==(const KeyValue& a, const KeyValue& b) {
     if (a.kind != b.kind) return false;
-    switch (a.kind) {
-      case Kind::Number:
-      case Kind::Date:
-      case Kind::Boolean: return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
-      case Kind::Text: return a.text == b.text;
-      case Kind::Object: return a.object == b.object;
-      default: return true;
-    }
+    if (a.kind < Kind::Text) return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
+    return a.kind == Kind::Text ? a.text == b.text : a.object == b.object;
   }
 };
 
@@ -266,7 +262,7 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
   }
   void insert(KeyValue k, const Variant& key, const Variant& item) {
     if (entries_.empty()) entries_.reserve(kIndexedFrom / 2);
-    entries_.push_back({std::move(k), key.value(), item.value()});
+    entries_.emplace_back(std::move(k), key.value(), item.value());
     if (!indexed() ? entries_.size() == kIndexedFrom : 2 * entries_.size() > slots_.size()) {
       reindex();
     } else if (indexed()) {

@@ -2,6 +2,8 @@
 // and reached only by late-bound calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/objects/in_memory_page.h"
 #include "platform/automation/enumeration.h"
 #include "platform/automation/safe_array.h"
@@ -60,6 +62,9 @@ TEST_F(DictionaryTest, KeysCompareByValueWithinTheirKind) {
       {"Empty", Variant(), Variant(), true},
       {"Empty and empty text", Variant(), u""_v, false},
       {"Null", Variant::null(), Variant::null(), true},
+      {"Null and Empty", Variant::null(), Variant(), false},
+      {"not-a-number", Variant::r8(std::nan("")), Variant::r8(-std::nan("")), true},
+      {"not-a-number and zero", Variant::r8(std::nan("")), Variant::i2(0), false},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
