@@ -725,6 +725,10 @@ TEST_F(ScriptEngineTest, PageNamesOnTheGlobalObjectBehaveAsItsProperties) {
        "[first, x99, typeof gone]", "3,99,undefined"},
       {"function twice(n) { return 2 * n; } var r = twice(1); twice = function (n) { return 3 * n; }; r += twice(1);",
        "r", "5"},
+      // A name no object of the chain has: declared anew, read with typeof, or an error.
+      {"var t = typeof neverDeclared, caught = ''; try { neverDeclared; } catch (e) { caught = e.name; }\n"
+       "var declared; function later() {}",
+       "[t, caught, typeof declared, typeof later, 'declared' in this]", "undefined,ReferenceError,undefined,function,true"},
       // Inside a function a global name is found past the function's own variables and arguments.
       {"var g = 1, s; function bump() { g = g + 1; return g; } function shadow(g) { g = 5; return g; }\n"
        "bump(); s = shadow(2) + bump();",
