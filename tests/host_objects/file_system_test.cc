@@ -433,6 +433,11 @@ TEST_F(FileSystemTest, FilesAndFoldersDescribeTheEntry) {
   EXPECT_EQ(get_property(parent.get(), u"Attributes").as_i4(), 16);
   EXPECT_EQ(get_property(parent.get(), u"Size").as_i4(), 8) << "the files of its subfolders too";
   EXPECT_FALSE(get_property(parent.get(), u"IsRootFolder").as_bool());
+  // No short names here: ShortName and ShortPath are the name and the path.
+  for (IDispatch* entry : {f.get(), parent.get()}) {
+    EXPECT_EQ(get_property(entry, u"ShortName").as_string(), get_property(entry, u"Name").as_string());
+    EXPECT_EQ(get_property(entry, u"ShortPath").as_string(), get_property(entry, u"Path").as_string());
+  }
   fs::permissions(native("site/data/notes.txt"), fs::perms::owner_write, fs::perm_options::remove);
   EXPECT_EQ(get_property(f.get(), u"Attributes").as_i4(), 32 | 1);
 

@@ -4,6 +4,7 @@
 // dispatch ids:
 //   Path (0, the default member)  Name (1, get/put)  Size (2)  Type (3)  Attributes (4)  DateCreated (5)
 //   DateLastModified (6)  DateLastAccessed (7)  ParentFolder (8)  Delete (9)  Copy (10)  Move (11)
+//   ShortName (20)  ShortPath (21): the name and the path, as this server has no short names
 //
 // Attributes are read from the permissions and the name: 1 read-only (the owner may not write), 2
 // hidden (the name starts with a dot), 16 a folder, 32 a file (the archive bit). An entry gone since
@@ -44,6 +45,8 @@ class FileEntry : public HostObject<Derived, Interface> {
       path_ = rename_entry(path_, name);
     });
   }
+  HResult get_ShortName(String* result) override { return get_Name(result); }
+  HResult get_ShortPath(String* result) override { return get_Path(result); }
   HResult get_Attributes(std::int32_t* result) override {
     return catch_at_boundary([&] {
       const struct stat st = status();
@@ -119,7 +122,7 @@ inline constexpr ParamDesc kEntryCopyParams[] = {{"Destination", VarType::String
                                                  {"OverWriteFiles", VarType::Bool, false, true, true, u"-1"}};
 inline constexpr ParamDesc kEntryMoveParams[] = {{"Destination", VarType::String}};
 
-inline constexpr std::array<FuncDesc, 13> kEntryMembers{{
+inline constexpr std::array<FuncDesc, 15> kEntryMembers{{
     {0, "Path", MemberKind::PropertyGet, {}, VarType::String},
     {1, "Name", MemberKind::PropertyGet, {}, VarType::String},
     {1, "Name", MemberKind::PropertyPut, kEntryNameParam, VarType::Empty},
@@ -133,16 +136,19 @@ inline constexpr std::array<FuncDesc, 13> kEntryMembers{{
     {9, "Delete", MemberKind::Method, kEntryForceParam, VarType::Empty},
     {10, "Copy", MemberKind::Method, kEntryCopyParams, VarType::Empty},
     {11, "Move", MemberKind::Method, kEntryMoveParams, VarType::Empty},
+    {20, "ShortName", MemberKind::PropertyGet, {}, VarType::String},
+    {21, "ShortPath", MemberKind::PropertyGet, {}, VarType::String},
 }};
 
-inline constexpr std::array<Thunk, 13> kEntryThunks{
+inline constexpr std::array<Thunk, 15> kEntryThunks{
     thunk_of<&IFileEntry::get_Path>,         thunk_of<&IFileEntry::get_Name>,
     thunk_of<&IFileEntry::put_Name>,         thunk_of<&IFileEntry::get_Size>,
     thunk_of<&IFileEntry::get_Type>,         thunk_of<&IFileEntry::get_Attributes>,
     thunk_of<&IFileEntry::get_DateCreated>,  thunk_of<&IFileEntry::get_DateLastModified>,
     thunk_of<&IFileEntry::get_DateLastAccessed>, thunk_of<&IFileEntry::get_ParentFolder>,
     thunk_of<&IFileEntry::Delete>,           thunk_of<&IFileEntry::Copy>,
-    thunk_of<&IFileEntry::Move>,
+    thunk_of<&IFileEntry::Move>,             thunk_of<&IFileEntry::get_ShortName>,
+    thunk_of<&IFileEntry::get_ShortPath>,
 };
 
 // `a` then `b`: the shared members, then an object's own.

@@ -82,6 +82,8 @@ class IFileEntry : public IDispatch {
   virtual HResult Delete(bool force) = 0;
   virtual HResult Copy(const String& destination, bool overwrite) = 0;
   virtual HResult Move(const String& destination) = 0;
+  virtual HResult get_ShortName(String* result) = 0;
+  virtual HResult get_ShortPath(String* result) = 0;
 
  protected:
   ~IFileEntry() = default;
