@@ -121,7 +121,8 @@ void BM_CopyPageBytes(benchmark::State& state) {
 BENCHMARK(BM_CopyPageBytes);
 
 // The floor the host's response sets: as many Write calls as the default page makes, each with a
-// piece of the page's mean length, by DISPID, and nothing else.
+// piece of the page's mean length, by DISPID and without a result variant as the page makes them, and
+// nothing else.
 void BM_PieceWritesAlone(benchmark::State& state) {
   FixedClock clock(*date_from_parts({2002, 3, 20, 14, 25, 0, 0}));
   ScopedClock pinned_clock(clock);
@@ -137,7 +138,7 @@ void BM_PieceWritesAlone(benchmark::State& state) {
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     bound.page.clear_written();
-    for (std::size_t i = 0; i < writes; ++i) invoke(response, write, kMethod, {&piece, 1});
+    for (std::size_t i = 0; i < writes; ++i) invoke_without_result(response, write, kMethod, {&piece, 1});
     ++pages;
   }
   std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
