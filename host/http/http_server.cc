@@ -66,11 +66,12 @@ constexpr std::chrono::milliseconds kStopGrace{2000};
 constexpr const char* kDefaultDocuments[] = {"default.asp", "index.asp", "index.html", "index.htm"};
 constexpr std::string_view kHtml = "text/html; charset=utf-8";
 
+// A file whose name ends in ".asp", in any case (a name that is only ".asp" has no extension).
 bool is_page(const fs::path& file) {
-  std::string ext = file.extension().string();
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  return ext == ".asp";
+  const std::string_view name = file.native();
+  const std::size_t slash = name.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  return base.size() > 4 && boost::beast::iequals(base.substr(base.size() - 4), ".asp");
 }
 
 // Fields a page may not set: the server frames the answer itself.

@@ -53,7 +53,12 @@ host::PageRequest map_page_request(const HttpRequest& request, const PageTarget&
   r.body = request.body;
 
   host::ServerVariables& v = r.server_variables;
-  v.reserve(20 + request.field_count(), 512);
+  // Room for it all at once: the server's own variables and their names, then the fields.
+  std::size_t bytes = 400 + 3 * page.virtual_path.size() + page.file.native().size() + page.site_root.native().size() +
+                      request.target().size();
+  for (std::size_t i = 0; i < request.field_count(); ++i)
+    bytes += 5 + request.field_name(i).size() + request.field_value(i).size();
+  v.reserve(20 + request.field_count(), bytes);
   char digits[24];  // a number's text, until added
   auto number = [&digits](auto n) { return std::string_view(digits, std::to_chars(digits, digits + 24, n).ptr); };
   std::string_view server_name = host_name(request.field("Host").value_or(""));

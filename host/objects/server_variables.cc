@@ -22,15 +22,13 @@ void ServerVariables::reserve(std::size_t count, std::size_t bytes) {
   text_.reserve(bytes);
 }
 
-ServerVariables::Span ServerVariables::keep(std::string_view bytes) {
-  const Span s{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(bytes.size())};
-  text_ += bytes;
-  return s;
-}
-
 void ServerVariables::add(std::string_view name, std::string_view value) {
-  const Span n = keep(name);
-  entries_.push_back({n, keep(value)});
+  const auto at = static_cast<std::uint32_t>(text_.size());
+  const auto name_size = static_cast<std::uint32_t>(name.size());
+  text_.resize(text_.size() + name.size() + value.size());
+  name.copy(text_.data() + at, name.size());
+  value.copy(text_.data() + at + name_size, value.size());
+  entries_.push_back({{at, name_size}, {at + name_size, static_cast<std::uint32_t>(value.size())}});
 }
 
 void ServerVariables::add(StringView name, StringView value) { add(utf8(name), utf8(value)); }

@@ -57,7 +57,6 @@ class ServerVariables {
   struct Entry {
     Span name, value;
   };
-  Span keep(std::string_view bytes);
   std::string_view text(Span s) const { return std::string_view(text_).substr(s.offset, s.size); }
   bool is_called(std::size_t i, StringView name) const;
 

@@ -124,7 +124,7 @@ GlobalAsa::GlobalAsa(std::filesystem::path site_root, std::shared_ptr<const Scri
     : file_(std::move(site_root) / "global.asa"), languages_(std::move(languages)), log_(std::move(log)) {}
 
 std::shared_ptr<const GlobalAsa::Programs> GlobalAsa::programs(std::optional<ScriptFailure>& failure) {
-  const FileStamp now = stamp_of(file_);
+  const FileStamp now = version_of(file_);
   std::lock_guard lock(mutex_);
   if (programs_ && now == stamp_) {
     failure = failure_;

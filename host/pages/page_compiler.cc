@@ -509,6 +509,12 @@ FileStamp stamp_of(const fs::path& path) {
   return s;
 }
 
+FileStamp version_of(const fs::path& path) {
+  FileStamp s;
+  read_stamp(path, s);
+  return s;
+}
+
 bool still_stamped(const FileStamp& stamp) {
   FileStamp now;
   read_stamp(stamp.path, now);

@@ -94,6 +94,9 @@ CompiledPage compile_page_text(const PageLocation& page, std::string_view text, 
 
 // The file's stamp now (one stat), or a stamp with size -1 when it cannot be read.
 FileStamp stamp_of(const std::filesystem::path& path);
+// The same with the path left empty, for a file that is always the same one: comparing two of them
+// compares their versions alone.
+FileStamp version_of(const std::filesystem::path& path);
 // Whether the file at `stamp.path` still has that stamp: stamp_of(stamp.path) == stamp, without a
 // copy of the path (the page cache asks it for every file of a page on every request).
 bool still_stamped(const FileStamp& stamp);

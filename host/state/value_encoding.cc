@@ -18,11 +18,14 @@ class Writer {
   std::string out;
 
   void byte(std::uint8_t b) { out.push_back(static_cast<char>(b)); }
+  // Least significant byte first, added at once.
   template <class Int>
   void integer(Int v) {
     using U = std::make_unsigned_t<Int>;
     U u = static_cast<U>(v);
-    for (std::size_t i = 0; i < sizeof(Int); ++i, u = static_cast<U>(u >> 8)) byte(static_cast<std::uint8_t>(u & 0xFF));
+    char bytes[sizeof(Int)];
+    for (std::size_t i = 0; i < sizeof(Int); ++i, u = static_cast<U>(u >> 8)) bytes[i] = static_cast<char>(u & 0xFF);
+    out.append(bytes, sizeof bytes);
   }
   template <class Float>
   void real(Float v) {
@@ -33,7 +36,12 @@ class Writer {
   }
   void text(StringView s) {
     integer(static_cast<std::uint32_t>(s.size()));
-    for (char16_t c : s) integer(static_cast<std::uint16_t>(c));
+    std::size_t at = out.size();
+    out.resize(at + 2 * s.size());
+    for (char16_t c : s) {
+      out[at++] = static_cast<char>(c & 0xFF);
+      out[at++] = static_cast<char>(c >> 8);
+    }
   }
   void value(const Variant& v) {
     if (v.is_array()) {

@@ -40,6 +40,14 @@ TEST(SessionCookie, IdentifiersOfSeveralThreadsDiffer) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
+// The tag is SipHash-2-4 of the identifier's digits, written as 16 hexadecimal digits: cookies a
+// host issued before a restart (a shared store keeps its key) still name their sessions.
+TEST(SessionCookie, TheTagIsTheIdentifiersSipHash) {
+  const std::string id = "00112233445566778899aabbccddeeff";
+  EXPECT_EQ(session_cookie_value(id, kKey), id + "1e3a862190666686");
+  EXPECT_EQ(session_id_from_cookies("TavrelleSession=" + id + "1e3a862190666686", kKey), id);
+}
+
 TEST(SessionCookie, AnIssuedValueNamesItsSessionAmongOtherCookies) {
   const std::string id = new_session_id();
   const std::string value = session_cookie_value(id, kKey);
