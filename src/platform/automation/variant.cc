@@ -56,8 +56,6 @@ const char* var_type_name(VarType t) {
   return "?";
 }
 
-Variant::Variant(const Variant& o) { copy_from(o); }
-
 Variant& Variant::operator=(const Variant& o) {
   if (this != &o) {
     Variant copy(o);
@@ -89,13 +87,9 @@ SafeArray& Variant::array_for_write() {
 
 void Variant::release_counted() { std::exchange(counted_, nullptr)->Release(); }
 
-void Variant::copy_from(const Variant& o) {
-  type_ = o.type_;
-  r8_ = o.r8_;  // copies whichever member is active: all fit in the double
+void Variant::copy_shared(const Variant& o) {
   str_ = o.str_;
-  counted_ = o.counted_;
   if (counted_) counted_->AddRef();
-  ref_ = o.ref_;
 }
 
 Variant Variant::with_type(VarType t) {

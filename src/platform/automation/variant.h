@@ -52,7 +52,11 @@ TAVRELLE_PLATFORM_API const char* var_type_name(VarType t);
 class TAVRELLE_PLATFORM_API Variant {
  public:
   Variant() = default;
-  Variant(const Variant& o);
+  // Copies are on every call path too: a value without text or count is copied inline (r8_ holds
+  // whichever member is active: all fit in the double), the rest by copy_shared().
+  Variant(const Variant& o) : type_(o.type_), r8_(o.r8_), counted_(o.counted_), ref_(o.ref_) {
+    if (counted_ || !o.str_.empty()) copy_shared(o);
+  }
   Variant(Variant&& o) noexcept { move_from(o); }
   Variant& operator=(const Variant& o);
   Variant& operator=(Variant&& o) noexcept {
@@ -151,8 +155,8 @@ class TAVRELLE_PLATFORM_API Variant {
     type_ = VarType::Empty;
   }
   void release_counted();
+  void copy_shared(const Variant& o);
   void make_empty_array();
-  void copy_from(const Variant& o);
   // Called with this variant released (its text empty), so only a text there is to take is moved
   // (inline, where a swap of the strings is a call).
   void move_from(Variant& o) noexcept {
