@@ -1382,19 +1382,17 @@ class Interpreter {
     const int caller_line = line_;
     frame_ = &frame;
     frames_.push_back(&frame);
-    // An error leaving the procedure keeps the line where it happened, for the report.
+    // An error leaving the procedure keeps the line where it happened, for the report: the caller's
+    // line comes back only when the body ends normally, below.
     struct Restore {
       Interpreter& self;
       Frame* caller;
-      int line;
-      int unwinding = std::uncaught_exceptions();
       ~Restore() {
         self.frame_ = caller;
-        if (std::uncaught_exceptions() == unwinding) self.line_ = line;
         self.frames_.pop_back();
         --self.depth_;
       }
-    } restore{*this, caller, caller_line};
+    } restore{*this, caller};
     declare(p.declarations);
     exec_block(p.body);
     line_ = caller_line;

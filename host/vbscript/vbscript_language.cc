@@ -19,19 +19,32 @@ namespace {
 // The compiled programs of this thread, by page file: a new version of the page replaces its entry.
 struct CompiledEntry {
   std::shared_ptr<const pages::CompiledPage> page;
+  std::vector<std::string> scope_names;  // the host's objects, as the scope names them
   std::vector<String> host_names;
   std::unique_ptr<CompiledProgram> program;
   std::optional<SyntaxError> error;
 };
 
+// The program is compiled again only when the page or the names of the host's objects change; a
+// request that finds them as they were makes no copy of either.
+bool same_names(const std::vector<std::string>& names, const pages::PageScope& scope) {
+  if (names.size() != scope.objects.size()) return false;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] != scope.objects[i].first) return false;
+  return true;
+}
+
 CompiledEntry& compiled_for(const std::shared_ptr<const pages::CompiledPage>& page, const pages::PageScope& scope) {
   thread_local std::unordered_map<std::string, CompiledEntry> cache;
+  CompiledEntry& entry = cache[page->sources.empty() ? page->files.at(0) : page->sources[0].path.native()];
+  if (entry.page == page && same_names(entry.scope_names, scope)) return entry;
+  std::vector<std::string> scope_names;
   std::vector<String> names;
-  for (const auto& [name, obj] : scope.objects) names.push_back(utf16(name));
-  const std::string key = page->sources.empty() ? page->files.at(0) : page->sources[0].path.string();
-  CompiledEntry& entry = cache[key];
-  if (entry.page == page && entry.host_names == names) return entry;
-  entry = CompiledEntry{page, names, nullptr, std::nullopt};
+  for (const auto& [name, obj] : scope.objects) {
+    scope_names.push_back(name);
+    names.push_back(utf16(name));
+  }
+  entry = CompiledEntry{page, std::move(scope_names), std::move(names), nullptr, std::nullopt};
   try {
     entry.program = compile_program(utf16(page->script), entry.host_names, page->literals);
   } catch (const SyntaxError& e) {
