@@ -60,6 +60,14 @@ String decode_field(std::string_view s) {
     at += 5;
   }
   out += decode(s.substr(run));
+  // An escaped unit may be half of a pair that is not there: such a half reads as U+FFFD, as bytes
+  // that are no UTF-8 do, so that a field is always valid text.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const bool high = out[i] >= 0xD800 && out[i] <= 0xDBFF;
+    const bool low = out[i] >= 0xDC00 && out[i] <= 0xDFFF;
+    if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) ++i;
+    else if (high || low) out[i] = u'\uFFFD';
+  }
   return out;
 }
 

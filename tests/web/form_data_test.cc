@@ -29,6 +29,8 @@ TEST(FormData, FieldsAreDecodedByTheFormEncodingRules) {
       {"%U4E00=1&m=%u12&k=%u12G4", {{u"\u4E00", u"1"}, {u"m", u"%u12"}, {u"k", u"%u12G4"}},
        "in names too; fewer than four digits stay as they are"},
       {"s=%uD83D%uDE00", {{u"s", u"\U0001F600"}}, "a character past the first plane as its two units"},
+      {"h=%uD83Dx&l=%uDE00%uD83D&p=%uDBFF%uDFFF", {{u"h", u"\uFFFDx"}, {u"l", u"\uFFFD\uFFFD"}, {u"p", u"\U0010FFFF"}},
+       "half of a pair alone is U+FFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_form_data(c.text), c.fields) << c.rule << ": " << c.text;
 }
