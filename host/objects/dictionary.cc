@@ -216,6 +216,7 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
 
  private:
   struct Entry {
+    Entry(KeyValue k_, Variant key_, Variant item_) : k(std::move(k_)), key(std::move(key_)), item(std::move(item_)) {}
     KeyValue k;   // what equality looks at
     Variant key;  // as it was given, so that Keys returns it with its own type
     Variant item;

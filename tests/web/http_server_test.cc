@@ -681,7 +681,9 @@ TEST_F(LongFormTest, AFormIsReadUpTo200KiBAndRefusedPastIt) {
     client.send(c.request);
     const Reply r = client.read();
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.head;
-    if (c.body) EXPECT_EQ(r.body, c.body) << c.name;
+    if (c.body) {
+      EXPECT_EQ(r.body, c.body) << c.name;
+    }
   }
   expect_still_serving();
 }
