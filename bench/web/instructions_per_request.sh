@@ -42,7 +42,7 @@ instructions() {
   python3 - "$port" "$page" "$count" <<'EOF'
 import re, socket, sys, time
 port, page, count = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
-for _ in range(300):
+for _ in range(1200):  # a server under valgrind on a busy machine may take a while to listen
     try:
         s = socket.create_connection(("127.0.0.1", port))
         break

@@ -463,7 +463,7 @@ bool Connection::on_head() {
 
 // The file or folder the path names; false when that was answered already (400, 404, 301).
 bool Connection::resolve_target(fs::path& file, std::string& virtual_path) {
-  const pages::ResolvedPath found = pages::resolve_site_path(settings().root, path_);
+  pages::ResolvedPath found = pages::resolve_site_path(settings().root, path_);
   if (found.verdict == pages::PathVerdict::Malformed) {
     answer(400, "The path is not one the site can serve.");
     return false;
@@ -472,8 +472,8 @@ bool Connection::resolve_target(fs::path& file, std::string& virtual_path) {
     answer(404, "Nothing is here.");
     return false;
   }
-  file = found.file;
-  virtual_path = found.virtual_path;
+  file = std::move(found.file);
+  virtual_path = std::move(found.virtual_path);
   if (!found.is_directory) return true;
   if (!path_.ends_with('/')) {
     // Relative links of the folder's page resolve against the folder only with the slash.
