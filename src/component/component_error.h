@@ -1,7 +1,9 @@
 #pragma once
 // The component error: the one failure report of NelvoDate's members. Its number is 0x80040000 plus
 // an offset, its source the member's name, its description usually the offending argument joined
-// with a fixed suffix by the concatenation rule (an Empty or Null argument adds nothing).
+// with a fixed suffix by the concatenation rule (an Empty or Null argument adds nothing). A member
+// returns the refusals of its own argument checks to its boundary (Refusal); what fails deeper, in
+// a reader of the member or in a service, is thrown.
 #include "platform/automation/error.h"
 
 namespace tavrelle::component {

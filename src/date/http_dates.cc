@@ -177,17 +177,17 @@ double read_asctime_layout(String& text, const String& input) {
 
 
 HResult NelvoDate::DateTimeToGMT(Variant* vDate, String* sFormat, String* result) {
-  return catch_at_boundary([&] {
-    if (!is_date(*vDate)) throw component::not_a_date(u"DateTimeToGMT", *vDate);
+  return catch_at_boundary([&]() -> Refusal {
+    if (!is_date(*vDate)) return component::not_a_date(u"DateTimeToGMT", *vDate);
     if (!http_date_text::is_upper_ascii(*sFormat)) *sFormat = upper_text(*sFormat);
 
     const double date = to_date(*vDate);  // a text is read once, not for every field
     const std::optional<DateTimeParts> fields = parts_from_date(date, TimeResolution::Second);
     if (fields && server_locale().time_separator.size() <= kLongestTimeSeparator) {
       std::optional<String> text = write_http_date(*fields, *sFormat, server_locale().time_separator);
-      if (!text) throw component::component_error(component::kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
+      if (!text) return component::component_error(component::kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
       *result = std::move(*text);
-      return;
+      return std::nullopt;
     }
 
     // Only a date the formatter refuses comes here, and the formatter raises its error.
@@ -204,9 +204,10 @@ HResult NelvoDate::DateTimeToGMT(Variant* vDate, String* sFormat, String* result
     } else if (*sFormat == u"ASCTIME") {
       text = String(day_name.substr(0, 3)) + u" " + String(month) + u" " + field(u"d hh:mm:ss yyyy");
     } else {
-      throw component::component_error(component::kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
+      return component::component_error(component::kNotADate, u"DateTimeToGMT", *sFormat + u" is not a valid GMT format");
     }
     *result = std::move(text);
+    return std::nullopt;
   });
 }
 

@@ -42,10 +42,11 @@ HResult NelvoDate::GetGMTDate(double* result) {
 }
 
 HResult NelvoDate::GetGMTOffset(Variant* vDate, std::int32_t* result) {
-  return catch_at_boundary([&] {
-    if (!is_date(*vDate)) throw component::not_a_date(u"GetGMTOffset", *vDate);
+  return catch_at_boundary([&]() -> Refusal {
+    if (!is_date(*vDate)) return component::not_a_date(u"GetGMTOffset", *vDate);
     const std::int32_t minutes = interval_difference(u"n", current_date_time(), to_date(*vDate), 1, 1);
     *result = to_int32(Variant::r8(static_cast<double>(minutes) + server_gmt_offset(this)));
+    return std::nullopt;
   });
 }
 

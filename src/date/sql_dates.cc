@@ -50,18 +50,19 @@ String sql_date_text(const Variant& date) {
 }  // namespace
 
 HResult NelvoDate::DateTimeToSQL(Variant* vDate, String* result) {
-  return catch_at_boundary([&] {
-    if (!is_date(*vDate)) throw component::not_a_date(u"DateTimeToSQL", *vDate);
+  return catch_at_boundary([&]() -> Refusal {
+    if (!is_date(*vDate)) return component::not_a_date(u"DateTimeToSQL", *vDate);
     *result = u"#" + format_date(*vDate, u"mm/dd/yyyy hh:mm:ss", 1, 1) + u"#";
+    return std::nullopt;
   });
 }
 
 HResult NelvoDate::GetSQLComp(String* sField, String* sExpr, Variant* vDate1, Variant* vDate2, String* result) {
-  return catch_at_boundary([&] {
+  return catch_at_boundary([&]() -> Refusal {
     constexpr StringView kSource = u"GetSQLComp";
-    if (!is_date(*vDate1)) throw component::not_a_date(kSource, *vDate1);
+    if (!is_date(*vDate1)) return component::not_a_date(kSource, *vDate1);
     // Checked for every operator, also for those that take one date.
-    if (!is_date(*vDate2) && !is_empty_text(*vDate2) && !vDate2->is_null()) throw component::not_a_date(kSource, *vDate2);
+    if (!is_date(*vDate2) && !is_empty_text(*vDate2) && !vDate2->is_null()) return component::not_a_date(kSource, *vDate2);
 
     const Comparison* comparison = nullptr;
     for (const Comparison& c : kComparisons)
@@ -69,16 +70,17 @@ HResult NelvoDate::GetSQLComp(String* sField, String* sExpr, Variant* vDate1, Va
         comparison = &c;
         break;
       }
-    if (!comparison) throw component::component_error(component::kNotADate, kSource, *sExpr + u" is not a valid keyword");
+    if (!comparison) return component::component_error(component::kNotADate, kSource, *sExpr + u" is not a valid keyword");
 
     String clause = *sField + String(comparison->lower_prefix) + sql_date_text(*vDate1) + u"#'";
     if (!comparison->upper_prefix.empty()) {
       // Null is no second date either: a range with an empty bound would be no valid SQL.
       if (is_empty_text(*vDate2) || vDate2->is_null())
-        throw component::component_error(component::kNotADate, kSource, u"You must specify 2 dates when using " + *sExpr);
+        return component::component_error(component::kNotADate, kSource, u"You must specify 2 dates when using " + *sExpr);
       clause += u" AND " + *sField + String(comparison->upper_prefix) + sql_date_text(*vDate2) + u"#'";
     }
     *result = std::move(clause);
+    return std::nullopt;
   });
 }
 

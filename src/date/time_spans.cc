@@ -85,37 +85,38 @@ HResult NelvoDate::SecondsTo(std::int32_t iNbSeconds, Variant* vYears, Variant* 
 
 HResult NelvoDate::GetRemainTime(const Variant& vDate, Variant* vYears, Variant* vMonths, Variant* vDays,
                                  Variant* vHours, Variant* vMinutes, Variant* vSeconds, Variant* result) {
-  return catch_at_boundary([&] {
-    if (!is_date(vDate)) throw component::not_a_date(u"GetRemainTime", vDate);
+  return catch_at_boundary([&]() -> Refusal {
+    if (!is_date(vDate)) return component::not_a_date(u"GetRemainTime", vDate);
     // Overflows beyond about 68 years either way, before any output is written.
     const std::int32_t seconds = interval_difference(u"s", current_date_time(), to_date(vDate));
     raise_if_failed(
         static_cast<component::_NelvoDate*>(this)->SecondsTo(seconds, vYears, vMonths, vDays, vHours, vMinutes, vSeconds));
     *result = Variant();
+    return std::nullopt;
   });
 }
 
 HResult NelvoDate::GetElapsedTime(const Variant& vDateBegin, const Variant& vDateEnd, const Variant& vDate,
                                   std::int16_t* result) {
-  return catch_at_boundary([&] {
+  return catch_at_boundary([&]() -> Refusal {
     constexpr StringView kSource = u"GetTimeElapsed";
     double dates[3];
     const Variant* const arguments[] = {&vDateBegin, &vDateEnd, &vDate};
     for (std::size_t i = 0; i < 3; ++i) {
-      if (!is_date(*arguments[i])) throw component::not_a_date(kSource, *arguments[i]);
+      if (!is_date(*arguments[i])) return component::not_a_date(kSource, *arguments[i]);
       dates[i] = to_date(*arguments[i]);
     }
     const double begin = time_line_days(dates[0]);
     const double end = time_line_days(dates[1]);
     const double at = time_line_days(dates[2]);
-    if (!(begin < end)) throw component::component_error(component::kDatesInWrongOrder, kSource, u"vDateBegin must be inferior to vDateEnd");
+    if (!(begin < end)) return component::component_error(component::kDatesInWrongOrder, kSource, u"vDateBegin must be inferior to vDateEnd");
     if (at <= begin) {
       *result = 0;
-      return;
+      return std::nullopt;
     }
     if (at >= end) {
       *result = 100;
-      return;
+      return std::nullopt;
     }
     const std::int32_t period = interval_difference(u"s", dates[0], dates[1]);
     double share;
@@ -127,6 +128,7 @@ HResult NelvoDate::GetElapsedTime(const Variant& vDateBegin, const Variant& vDat
       share = interval_difference(u"s", dates[0], dates[2]) * 100.0 / period;
     }
     *result = to_int16(Variant::r8(share));
+    return std::nullopt;
   });
 }
 

@@ -2,10 +2,12 @@
 // Error policy of the runtime, stated once: inside a component and inside the platform services a
 // failure is thrown as AutomationError; at the interface boundary (a dual-interface function, Invoke,
 // an export) it is caught and turned into a result code plus error information. Nothing else throws
-// across that boundary.
+// across that boundary. A member's own argument checks may return their refusal to the boundary
+// instead of throwing it (Refusal, below); the result is the same.
 #include <exception>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/hresult.h"
@@ -53,17 +55,34 @@ extern TAVRELLE_PLATFORM_API __attribute__((tls_model("initial-exec"))) thread_l
 }  // namespace detail
 inline void clear_error_info() { detail::t_error_set = false; }
 
-// Runs `f` at an interface boundary: S_OK when it returns, else the thrown error's number with the
-// error information set. Never throws.
+// What a body run at a boundary may return instead of throwing: its refusal, or nothing when it
+// succeeded. A returned refusal gives the same result code and error information as the thrown
+// one, without the unwinding, which costs a thrown error some ten thousand instructions: members
+// return the refusals of their own argument checks, which scripts meet in the normal run of a page.
+using Refusal = std::optional<AutomationError>;
+
+namespace detail {
+inline HResult report(const AutomationError& e) {
+  set_error_info({e.source(), e.description()});
+  return e.number();
+}
+}  // namespace detail
+
+// Runs `f` at an interface boundary: S_OK when it returns (or returns no Refusal), else the
+// refusal's or the thrown error's number with the error information set. Never throws.
 template <class F>
 HResult catch_at_boundary(F&& f) noexcept {
   try {
     clear_error_info();
-    f();
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      f();
+    } else {
+      static_assert(std::is_same_v<std::invoke_result_t<F&>, Refusal>, "a boundary body returns nothing or a Refusal");
+      if (const Refusal refusal = f()) return detail::report(*refusal);
+    }
     return S_OK;
   } catch (const AutomationError& e) {
-    set_error_info({e.source(), e.description()});
-    return e.number();
+    return detail::report(e);
   } catch (const std::bad_alloc&) {
     set_error_info({u"", standard_description(E_OUTOFMEMORY)});
     return E_OUTOFMEMORY;

@@ -1,13 +1,17 @@
 #include "platform/automation/hresult.h"
 
-#include <cstdio>
+#include <cstdint>
 
 namespace tavrelle {
 
 std::string hresult_text(HResult hr) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
+  // Written out by hand: every thrown error makes this text, and a formatted print costs tens of
+  // times more.
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto code = static_cast<std::uint32_t>(hr);
+  std::string text = "0x00000000";
+  for (int i = 0; i < 8; ++i) text[9 - i] = kDigits[(code >> (4 * i)) & 0xF];
+  return text;
 }
 
 const char16_t* standard_description(HResult hr) {
