@@ -412,7 +412,11 @@ class Interpreter {
   // written in a Case reads a text beside it as a number.
   Flow select(const Stmt& s) {
     const Variant v = value_of(eval(*s.value));
-    static const Expr held{ExprKind::Name};
+    static const Expr held = [] {
+      Expr e{};
+      e.kind = ExprKind::Name;
+      return e;
+    }();
     for (const CaseClause& c : s.cases) {
       for (const CaseItem& item : c.items) {
         line_ = item.first->line;  // an error in a Case is reported on its line
