@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 
 #include "host/pages/page_compiler.h"
@@ -158,7 +159,7 @@ class PageHost final : public ScriptHost {
   void set_locale(const Locale& locale) override {
     pinned_.reset();
     pinned_locale_ = locale;
-    pinned_ = std::make_unique<ScopedLocale>(pinned_locale_);
+    pinned_ = std::make_unique<ScopedLocale>(*pinned_locale_);
   }
 
  private:
@@ -171,7 +172,7 @@ class PageHost final : public ScriptHost {
   std::function<void(std::chrono::steady_clock::time_point)> outer_mover_;  // Server.ScriptTimeout's, put back
   IDispatch* server_ = nullptr;
   DispId write_id_ = DISPID_UNKNOWN;
-  Locale pinned_locale_;
+  std::optional<Locale> pinned_locale_;  // made only for a page that sets its locale
   std::unique_ptr<ScopedLocale> pinned_;
   std::optional<pages::ScriptFailure> other_failure_;
 };
