@@ -37,6 +37,35 @@ TEST(Unicode, WritesUtf8AndReplacesLoneSurrogates) {
   }
 }
 
+// ASCII runs are narrowed many units at a time: a character that is not ASCII must stop the run
+// wherever it stands in a block, whatever its value (just past ASCII, past a byte, past 0x7FFF where
+// a signed comparison would take it for small, a surrogate).
+TEST(Unicode, WritesACharacterAnywhereInAnAsciiRun) {
+  const struct {
+    char16_t unit;
+    std::string bytes;
+  } others[] = {
+      {0x80, "\xC2\x80"}, {0xFF, "\xC3\xBF"}, {0x100, "\xC4\x80"}, {0x7FFF, "\xE7\xBF\xBF"},
+      {0x8000, "\xE8\x80\x80"}, {0xFF80, "\xEF\xBE\x80"}, {0xD800, "\xEF\xBF\xBD"},
+  };
+  const std::string ascii = "<td class=\"day\"><a href=\"?d=2026-12-22\">22</a></td>\r\n";
+  for (const auto& other : others) {
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+      const String text = utf16(ascii.substr(0, at)) + other.unit + utf16(ascii.substr(at));
+      const std::string bytes = ascii.substr(0, at) + other.bytes + ascii.substr(at);
+      EXPECT_EQ(utf8(text), bytes) << "unit " << int(other.unit) << " at " << at;
+    }
+  }
+  // Long texts go out in pieces: a character of four bytes where a piece ends.
+  const std::string long_ascii(2100, 'x');
+  for (std::size_t at = 1016; at <= 1028; ++at) {
+    const String text = utf16(long_ascii.substr(0, at)) + u"\U0001F600" + utf16(long_ascii.substr(at));
+    std::string appended = "<";
+    append_utf8(appended, text);
+    EXPECT_EQ(appended, "<" + long_ascii.substr(0, at) + "\xF0\x9F\x98\x80" + long_ascii.substr(at)) << at;
+  }
+}
+
 TEST(Unicode, ReadsUtf8AndReplacesWhatIsMalformed) {
   const struct {
     std::string bytes;

@@ -1,6 +1,10 @@
 #include "platform/text/unicode.h"
 
-#include <cstring>
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tavrelle {
 
@@ -26,28 +30,41 @@ void put_utf8(char*& p, char32_t cp) {
 
 std::size_t unit_size(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
-// Blocks of 16 ASCII units are sized and copied whole (the compiler turns these loops into vector
-// code); anything else goes unit by unit. Text is mostly ASCII.
-constexpr std::size_t kBlock = 16;
-
-bool ascii_block(StringView s, std::size_t i) {
-  if (i + kBlock > s.size()) return false;
-  char16_t any = 0;
-  for (std::size_t k = 0; k < kBlock; ++k) any |= s[i + k];
-  return any < 0x80;
-}
-
 bool paired(StringView s, std::size_t i, bool pairs) {
   return pairs && s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+}
+
+// The length of the run of ASCII units that `s` starts with, written narrowed to `to` (which has
+// room for them all). Text is mostly ASCII: the run goes 32 units at a time, then 8, then one.
+std::size_t narrow_ascii(const char16_t* s, std::size_t n, char* to) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // A unit of 0x80 or more gets its top bit set by the saturating add, a unit below stays below
+  // 0x8000: the mask keeps the top bit of each unit's high byte. Packing narrows with unsigned
+  // saturation, exact for ASCII.
+  const __m128i lift = _mm_set1_epi16(0x7F80);
+  const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+  const auto wide = [&](__m128i units) { return (_mm_movemask_epi8(_mm_adds_epu16(units, lift)) & 0xAAAA) != 0; };
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = load(i), b = load(i + 8), c = load(i + 16), d = load(i + 24);
+    if (wide(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), _mm_packus_epi16(c, d));
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = load(i);
+    if (wide(a)) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(a, a));
+  }
+#endif
+  for (; i < n && s[i] < 0x80; ++i) to[i] = static_cast<char>(s[i]);
+  return i;
 }
 
 std::size_t encoded_size(StringView s, bool pairs) {
   std::size_t size = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (ascii_block(s, i)) {
-      size += kBlock;
-      i += kBlock - 1;
-    } else if (paired(s, i, pairs)) {
+    if (paired(s, i, pairs)) {
       size += 4;
       ++i;
     } else {
@@ -57,27 +74,24 @@ std::size_t encoded_size(StringView s, bool pairs) {
   return size;
 }
 
-// Appends `s` as UTF-8 in one pass: runs of ASCII are narrowed a block at a time, the rest unit by
-// unit. `pairs` joins surrogate pairs into one code point (and turns lone ones into U+FFFD); without
-// it each unit is written alone.
+// Appends `s` as UTF-8 in one pass, through a block on the stack that goes to `out` whenever it
+// fills: the string is neither filled ahead of the text nor grown a character at a time. Runs of
+// ASCII are narrowed many units at a time, the rest goes unit by unit. `pairs` joins surrogate pairs
+// into one code point (and turns lone ones into U+FFFD); without it each unit is written alone.
 void append_encoded(std::string& out, StringView s, bool pairs) {
+  constexpr std::size_t kBlock = 1024;  // below the size at which a copy turns into a string instruction
+  char block[kBlock];
+  std::size_t used = 0;
   std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t run = i;
-    while (ascii_block(s, run)) run += kBlock;
-    while (run < s.size() && s[run] < 0x80) ++run;
-    if (run > i) {
-      std::size_t at = out.size();
-      out.resize(at + (run - i));
-      // Narrowed through a local block: stores straight through a char pointer could alias `s`,
-      // which keeps the compiler from making vector code of the loop.
-      for (; i + kBlock <= run; i += kBlock, at += kBlock) {
-        char block[kBlock];
-        for (std::size_t k = 0; k < kBlock; ++k) block[k] = static_cast<char>(s[i + k]);
-        std::memcpy(out.data() + at, block, kBlock);
-      }
-      for (; i < run; ++i) out[at++] = static_cast<char>(s[i]);
-      if (i == s.size()) break;
+  while (true) {
+    const std::size_t run = narrow_ascii(s.data() + i, std::min(kBlock - used, s.size() - i), block + used);
+    i += run;
+    used += run;
+    if (i == s.size()) break;
+    if (kBlock - used < 4) {  // full, or no room for a character's longest form
+      out.append(block, used);
+      used = 0;
+      continue;
     }
     char32_t cp = s[i];
     if (paired(s, i, pairs)) {
@@ -87,11 +101,11 @@ void append_encoded(std::string& out, StringView s, bool pairs) {
       cp = 0xFFFD;
     }
     ++i;
-    char bytes[4];
-    char* p = bytes;
+    char* p = block + used;
     put_utf8(p, cp);
-    out.append(bytes, static_cast<std::size_t>(p - bytes));
+    used = static_cast<std::size_t>(p - block);
   }
+  out.append(block, used);
 }
 
 std::string encode(StringView s, bool pairs) {
