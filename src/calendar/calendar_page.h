@@ -74,8 +74,12 @@ class CalendarPage {
   void write_day_off_cell(const DayMonthYear& date, const Variant& day, int column, const OffReasons& off);
   void write_memo_cell(const DayMonthYear& date, const Variant& day, int column);
   void write_ordinary_cell(const DayMonthYear& date, int column);
-  void write_day_link(const DayMonthYear& date, StringView font_start, StringView class_name,
-                      const String& font_colour);
+  // The four forms of the day link; each differs from the others only after the day number.
+  enum DayLink { kTodayLink, kSelectedLink, kStandardLink, kSpecialLink, kDayLinkCount };
+  void write_day_link(const DayMonthYear& date, DayLink which);
+  // The link's text from the first day number to the second: the month and year of the grid, the
+  // font and its colour. Every day of the grid shares them, so it is made once per page.
+  const String& link_tail(const DayMonthYear& date, DayLink which);
   void write_footer();
   void write_page_end();
   bool special_column(int column);
@@ -115,6 +119,7 @@ class CalendarPage {
   enum GridColour { kSpecialBg, kStandardBg, kSystemDayBg, kSystemDayFont, kSelectDayBg, kSelectDayFont,
                     kDefaultDayFont, kGridColourCount };
   std::array<CachedText, kGridColourCount> grid_colours_;
+  std::array<CachedText, kDayLinkCount> link_tails_;
   const String& grid_colour(GridColour which);
   std::array<std::optional<bool>, 8> special_columns_;  // [1] to [7]
   std::array<std::optional<bool>, 8> week_days_off_;

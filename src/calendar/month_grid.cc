@@ -10,6 +10,13 @@ namespace {
 
 constexpr StringView kWeekdayKeys[] = {u"D1", u"D2", u"D3", u"D4", u"D5", u"D6", u"D7"};
 
+// Day numbers as the grid writes them, so that no cell formats one.
+constexpr StringView kDayNumbers[] = {
+    u"",   u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10", u"11", u"12", u"13", u"14", u"15",
+    u"16", u"17", u"18", u"19", u"20", u"21", u"22", u"23", u"24", u"25", u"26", u"27", u"28", u"29", u"30", u"31"};
+
+StringView day_number(int day) { return kDayNumbers[day]; }
+
 constexpr StringView kGridColourNames[] = {u"SPECIALDAY_BG",   u"STANDARDDAY_BG", u"SYSTEMDAY_BG",
                                            u"SYSTEMDAY_FONT",  u"SELECTDAY_BG",   u"SELECTDAY_FONT",
                                            u"DEFAULTDAY_FONT"};
@@ -35,6 +42,42 @@ const String& CalendarPage::grid_colour(GridColour which) {
   CachedText& cached = grid_colours_[which];
   if (!cached.read) {
     cached.text = colour(kGridColourNames[which]);
+    cached.read = true;
+  }
+  return cached.text;
+}
+
+const String& CalendarPage::link_tail(const DayMonthYear& date, DayLink which) {
+  struct LinkForm {
+    StringView font_start;
+    StringView class_name;
+    GridColour font_colour;
+  };
+  static constexpr LinkForm kForms[] = {
+      {u"><FONT Class=StyleSystem", u"", kSystemDayFont},
+      {u"><FONT Class= StyleSelect", u"", kSelectDayFont},
+      {u"><FONT Class = ", u"StyleStandard", kDefaultDayFont},
+      {u"><FONT Class = ", u"StyleSpecial", kDefaultDayFont},
+  };
+  static_assert(std::size(kForms) == kDayLinkCount);
+  CachedText& cached = link_tails_[which];
+  if (!cached.read) {
+    const LinkForm& form = kForms[which];
+    String& text = cached.text;
+    text.append(u"','");
+    append_decimal(text, date.month);
+    text.append(u"','");
+    append_decimal(text, date.year);
+    text.append(u"');\"");
+    text.append(form.font_start);
+    text.append(form.class_name);
+    text.append(u" SIZE=");
+    append_decimal(text, settings_.num_font_size);
+    text.append(u" COLOR=");
+    text.append(grid_colour(form.font_colour));
+    text.append(u" FACE=");
+    text.append(settings_.num_font_name);
+    text.append(u">");
     cached.read = true;
   }
   return cached.text;
@@ -140,11 +183,9 @@ bool CalendarPage::month_off(int month) {
   return *month_off_;
 }
 
-void CalendarPage::write_day_link(const DayMonthYear& date, StringView font_start, StringView class_name,
-                                  const String& font_colour) {
-  out_.write(u"<A HREF='#' onClick=\"javascript:PassBack('", date.day, u"','", date.month, u"','", date.year,
-             u"');\"", font_start, class_name, u" SIZE=", settings_.num_font_size, u" COLOR=", font_colour, u" FACE=",
-             settings_.num_font_name, u">", date.day, u"</FONT></A>");
+void CalendarPage::write_day_link(const DayMonthYear& date, DayLink which) {
+  const StringView day = day_number(date.day);
+  out_.write(u"<A HREF='#' onClick=\"javascript:PassBack('", day, link_tail(date, which), day, u"</FONT></A>");
 }
 
 void CalendarPage::write_today_cell(const DayMonthYear& date, int column) {
@@ -155,7 +196,7 @@ void CalendarPage::write_today_cell(const DayMonthYear& date, int column) {
   else out_.write(u"<TD background='", image, u"' align='center' valign='middle' ");
   const String& cell_colour = grid_colour(kSystemDayBg);
   out_.write(u"bgcolor=", cell_colour.empty() ? background(column) : cell_colour, u">");
-  write_day_link(date, u"><FONT Class=StyleSystem", u"", grid_colour(kSystemDayFont));
+  write_day_link(date, kTodayLink);
   out_.line(u"</TD>");
 }
 
@@ -164,7 +205,7 @@ void CalendarPage::write_selected_cell(const DayMonthYear& date, int column) {
   else out_.write(u"<TD ");
   const String& cell_colour = grid_colour(kSelectDayBg);
   out_.write(u"align='center' valign='middle' bgcolor=", cell_colour.empty() ? background(column) : cell_colour, u">");
-  write_day_link(date, u"><FONT Class= StyleSelect", u"", grid_colour(kSelectDayFont));
+  write_day_link(date, kSelectedLink);
   out_.line(u"</TD>");
 }
 
@@ -182,7 +223,7 @@ void CalendarPage::write_day_off_cell(const DayMonthYear& date, const Variant& d
                title, u"\">");
   else
     out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center' class='StyleDaysOff'>");
-  out_.line(date.day, u"</TD>");
+  out_.line(day_number(date.day), u"</TD>");
 }
 
 void CalendarPage::write_memo_cell(const DayMonthYear& date, const Variant& day, int column) {
@@ -191,7 +232,7 @@ void CalendarPage::write_memo_cell(const DayMonthYear& date, const Variant& day,
   out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center' title=\"", memo, u"\">");
   out_.write(u"<TABLE cellpadding=0 cellspacing=0 border=0><TR>");
   out_.write(u"<TD align='right' valign=middle>");
-  write_day_link(date, u"><FONT Class = ", special ? u"StyleSpecial" : u"StyleStandard", grid_colour(kDefaultDayFont));
+  write_day_link(date, special ? kSpecialLink : kStandardLink);
   out_.write(u"</TD>");
   if (!settings_.memo_image.empty()) {
     out_.write(u"<TD width='50%' valign=top>");
@@ -205,7 +246,7 @@ void CalendarPage::write_memo_cell(const DayMonthYear& date, const Variant& day,
 void CalendarPage::write_ordinary_cell(const DayMonthYear& date, int column) {
   const bool special = special_column(column);
   out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center'>");
-  write_day_link(date, u"><FONT Class = ", special ? u"StyleSpecial" : u"StyleStandard", grid_colour(kDefaultDayFont));
+  write_day_link(date, special ? kSpecialLink : kStandardLink);
   out_.line(u"</TD>");
 }
 
