@@ -758,6 +758,47 @@ TEST_F(ScriptEngineTest, PropertyReadsMeanWhatThePropertyMachineryMeans) {
   expect_statement_cases(cases);
 }
 
+TEST_F(ScriptEngineTest, ObjectLiteralsDefineTheirPropertiesAsTheLanguageSays) {
+  const StatementCase cases[] = {
+      // A later key of the same name replaces the earlier one and keeps its place.
+      {"var o = {a: 1, b: 2, a: 3};", "[o.a, Object.keys(o).join('')]", "3,ab"},
+      {"var o = {get a() { return 'getter'; }, a: 'data'};", "[o.a, typeof Object.getOwnPropertyDescriptor(o, 'a').get]",
+       "data,undefined"},
+      {"var o = {a: 'data', get a() { return 'getter'; }};", "o.a", "getter"},
+      // Index keys, computed keys and inherited setters.
+      {"var o = {1: 'one', '2': 'two', x: 'x'};", "[o[1], o['2'], Object.keys(o).join('')]", "one,two,12x"},
+      {"var k = 'dyn', o = {[k]: 1, [2]: 'n'};", "[o.dyn, o[2]]", "1,n"},
+      {"var hits = 0; Object.defineProperty(Object.prototype, 'trap', {set: function (v) { hits++; }, configurable: true});\n"
+       "var o = {trap: 'own'}; delete Object.prototype.trap;",
+       "[o.trap, hits, Object.getOwnPropertyDescriptor(o, 'trap').writable]", "own,0,true"},
+      {"var o = {toString: function () { return 'mine'; }, valueOf: 7};", "[String(o), o.valueOf]", "mine,7"},
+      // `__proto__` is a key like any other: a literal sets no prototype.
+      {"var o = {__proto__: null};", "[o.__proto__, typeof o.toString, Object.getPrototypeOf(o) === Object.prototype]",
+       ",function,true"},
+  };
+  expect_statement_cases(cases);
+}
+
+TEST_F(ScriptEngineTest, RegularExpressionsFindMatchesWhereverTheyStart) {
+  const StatementCase cases[] = {
+      {"var s = 'a<b<c';", "s.replace(/</g, '&lt;')", "a&lt;b&lt;c"},
+      {"var s = '{\"k\":\"v\"}';", "s.replace(/</g, '\\\\u003c') + '|' + s.search(/</)", "{\"k\":\"v\"}|-1"},
+      // Positions count characters, not bytes, past text that is not ASCII.
+      {"var s = '\\u00e9\\u4e2d\\ud83d\\ude00x=1';", "[s.search(/x/), /=/.exec(s).index]", "4,5"},
+      {"var r = /b/g, s = '\\u00e9b\\u00e9b'; r.exec(s);", "[r.lastIndex, r.exec(s).index, r.lastIndex, r.exec(s)]",
+       "2,3,4,"},
+      {"var s = 'aXbx';", "[s.search(/x/), s.search(/x/i), s.replace(/x/gi, '-')]", "3,1,a-b-"},
+      {"var s = 'a\\u0000b';", "[s.search(/\\u0000/), s.replace(/\\u0000+/, '0')]", "1,a0b"},
+      // `^` holds at the start only, or after each line end with the multiline flag.
+      {"var s = 'ab\\nab';", "[s.replace(/^a/g, '-'), s.replace(/^a/gm, '-'), /^b/.test(s), /^b/.test('b')]",
+       "-b\nab,-b\n-b,false,true"},
+      {"var s = '/dir/page.asp';", "s.replace(/^.*\\//, '')", "page.asp"},
+      {"var s = 'xaab';", "[s.search(/a*b/), s.search(/a+b/), s.match(/a|b/g).join('')]", "1,1,aab"},
+      {"var s = 'abc';", "[s.split(/b/).join('|'), 'x'.replace(/(?:)/g, '-')]", "a|c,-x-"},
+  };
+  expect_statement_cases(cases);
+}
+
 // What a page leaves behind that reference counting cannot free (each function it declares and its
 // prototype refer to each other) does not pile up in the worker's heap from request to request.
 TEST_F(ScriptEngineTest, CyclesLeftByPagesAreCollectedAsRequestsGoOn) {
