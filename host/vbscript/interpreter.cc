@@ -46,18 +46,25 @@ struct FrameAdditions {
 
 // A procedure's parameters and locals: on the stack for most procedures. They go last to first, as
 // an array's elements do, so that the locals' Class_Terminate run in the same order.
+// The parameters are made in place from the arguments, then the other slots Empty.
 class FrameSlots {
  public:
-  explicit FrameSlots(std::size_t size) : slots_(size) {}
+  explicit FrameSlots(std::size_t size) : size_(size) { slots_.reserve(size); }
   ~FrameSlots() {
     while (!slots_.empty()) slots_.pop_back();
   }
   FrameSlots(const FrameSlots&) = delete;
   FrameSlots& operator=(const FrameSlots&) = delete;
+  template <class V>
+  void bind(V&& value) {
+    slots_.emplace_back(std::forward<V>(value));
+  }
+  void fill() { slots_.resize(size_); }
   Variant* data() { return slots_.data(); }
   Variant& operator[](std::size_t i) { return slots_[i]; }
 
  private:
+  std::size_t size_;
   boost::container::small_vector<Variant, 8> slots_;
 };
 
@@ -921,17 +928,25 @@ class Interpreter {
     return element;
   }
 
+  // A value made where it is wanted: `list.emplace_back(Evaluated{...})` evaluates straight into
+  // the list's new element, with no temporary moved in and destroyed.
+  struct Evaluated {
+    Interpreter& self;
+    const Expr& e;
+    operator Variant() const { return self.eval(e); }
+  };
+
   // Arguments as an Invoke or a procedure receives them: variables by reference.
   void eval_args(const std::vector<ExprPtr>& args, Arguments& out) {
     out.reserve(args.size());
     for (const ExprPtr& a : args) {
       if ((a->kind == ExprKind::Name && !a->res.page_constant) || a->kind == ExprKind::Call) {
         if (Variant* place = storage_of(*a)) {
-          out.push_back(Variant::ref(*place));
+          out.emplace_back(Variant::ref(*place));
           continue;
         }
       }
-      out.push_back(eval(*a));
+      out.emplace_back(Evaluated{*this, *a});
     }
   }
 
@@ -1369,13 +1384,14 @@ class Interpreter {
     boost::container::small_vector<bool, 8> made(p.late_slots.empty() ? 0 : static_cast<std::size_t>(p.frame_size));
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (!p.params[i].by_val && args[i].is_ref()) {
-        slots[i] = Variant::ref(args[i].target());
+        slots.bind(Variant::ref(args[i].target()));
       } else if (own_args && !args[i].is_ref()) {
-        slots[i] = std::move(args[i]);
+        slots.bind(std::move(args[i]));
       } else {
-        slots[i] = args[i].value();
+        slots.bind(args[i].target());
       }
     }
+    slots.fill();
     Frame frame;
     frame.proc = &p;
     frame.slots = slots.data();
