@@ -674,9 +674,7 @@ class Interpreter {
       return Variant::boolean(same_object(a.as_object(), b.as_object()));
     }
     if (e.op == Op::Concat) return concatenation(e);
-    // The left operand is read in place only when the right one cannot change it before the
-    // operator takes both.
-    const Operand left = plain_value(*e.right) ? operand(*e.left) : evaluated(*e.left);
+    const Operand left = leading_operand(*e.left, *e.right);
     const Operand right = operand(*e.right);
     const Variant& a = left.value();
     const Variant& b = right.value();
@@ -737,17 +735,20 @@ class Interpreter {
     String text;
     bool all_null = true;
     auto append = [&](const Variant& v) { all_null &= !append_text(text, v); };
-    // The first two are both evaluated before either is read as text, as in a single `&`.
-    const Variant first = value_of(eval(*operands.back()));
-    const Variant second = value_of(eval(*operands[operands.size() - 2]));
+    // The first two are both evaluated before either is read as text, as in a single `&`. Each
+    // piece is read where it is kept when nothing can change it before it is appended.
+    const Operand first = leading_operand(*operands.back(), *operands[operands.size() - 2]);
+    const Operand second = operand(*operands[operands.size() - 2]);
+    const Variant& a = first.value();
+    const Variant& b = second.value();
     // Most chains end in a few short pieces: room for them now saves growing the text again.
-    text.reserve((first.is_string() ? first.as_string().size() : 0) + (second.is_string() ? second.as_string().size() : 0) +
+    text.reserve((a.is_string() ? a.as_string().size() : 0) + (b.is_string() ? b.as_string().size() : 0) +
                  16 * (operands.size() - 1));
-    append(first);
-    append(second);
+    append(a);
+    append(b);
     check_length(text);
     for (std::size_t i = operands.size() - 2; i-- > 0;) {
-      append(value_of(eval(*operands[i])));
+      append(operand(*operands[i]).value());
       check_length(text);
     }
     if (all_null) return Variant::null();
@@ -800,6 +801,14 @@ class Interpreter {
     if (const Variant* v = plain_value(e)) return Operand{v, Variant()};
     return evaluated(e);
   }
+  // The left operand of an operator: read in place only when the right one cannot change it before
+  // the operator takes both (a literal or a constant nothing changes).
+  Operand leading_operand(const Expr& left, const Expr& right) {
+    if (left.kind == ExprKind::Literal || (left.kind == ExprKind::Name && left.res.scope == Scope::Constant) ||
+        plain_value(right))
+      return operand(left);
+    return evaluated(left);
+  }
   Operand evaluated(const Expr& e) {
     Operand out{nullptr, eval(e)};
     if (out.held.is_object()) out.held = value_of(std::move(out.held));
@@ -814,6 +823,7 @@ class Interpreter {
   // The value a variable's name stands for, where it is kept; null for any other expression.
   const Variant* variable_in_place(const Expr& e) {
     if (e.kind != ExprKind::Name) return nullptr;
+    if (other_ && other_name(e) != DISPID_UNKNOWN) return nullptr;  // the other program's
     Resolution found;
     const Resolution& r = resolution_of(e, found, false);
     switch (r.scope) {

@@ -198,6 +198,11 @@ function bump() { count++; }
 </script><% bump
 Call bump() %><%= count & " " & label %>)P",
        "9 items"},
+      {"a JScript variable read as an operand or the object of a member is JScript's",
+       R"P(<script language="JScript" runat="server">
+var count = 7, label = "items", box = { size: 3 };
+</script><%= (count + 1) & " " & (label = "items") & " " & box.size & " " & label & count %>)P",
+       "8 True 3 items7"},
       {"an assignment to a name only JScript has sets JScript's variable",
        R"P(<script language="JScript" runat="server">
 var count = 1;
