@@ -55,7 +55,11 @@ class CalendarPage {
   void write_old_browser_back_text_control(const NavigationControl& control);
   void write_old_browser_forward_text_control(const NavigationControl& control);
   void write_hidden_fields(const NavigationControl& control);
-  String colour(StringView name);
+  // The colour entries the page reads, named after their keys.
+  enum Colour { kBg, kBorder, kHeaderBg, kHeaderFont, kWeekdayBg, kWeekdayFont, kFooterBg, kSpecialBg, kStandardBg,
+                kSystemDayBg, kSystemDayFont, kSelectDayBg, kSelectDayFont, kDefaultDayFont, kColourCount };
+  // The text of the entry, read from the collection at each call.
+  String colour(Colour which);
   StringView caption(StringView key) const;
 
   // month_grid.cc
@@ -85,7 +89,7 @@ class CalendarPage {
   bool special_column(int column);
   enum Listing { kWeekDayOffList, kDayOffList, kMonthOffList, kDateOffList, kDateMemoList, kListingCount };
   // Whether the collection has the key; a collection that holds nothing is asked only once per page.
-  bool listed(Listing which, Variant key);
+  bool listed(Listing which, const Variant& key);
   bool week_day_off(int column);
   bool month_off(int month);
   const String& background(int column);
@@ -116,11 +120,10 @@ class CalendarPage {
     bool read = false;
     String text;
   };
-  enum GridColour { kSpecialBg, kStandardBg, kSystemDayBg, kSystemDayFont, kSelectDayBg, kSelectDayFont,
-                    kDefaultDayFont, kGridColourCount };
-  std::array<CachedText, kGridColourCount> grid_colours_;
+  std::array<CachedText, kColourCount> grid_colours_;
   std::array<CachedText, kDayLinkCount> link_tails_;
-  const String& grid_colour(GridColour which);
+  // The colours of the cells, read once per page.
+  const String& grid_colour(Colour which);
   std::array<std::optional<bool>, 8> special_columns_;  // [1] to [7]
   std::array<std::optional<bool>, 8> week_days_off_;
   std::optional<bool> month_off_;  // the month shown is the same for every day

@@ -12,8 +12,11 @@ Column column_of(StringView language) {
 }
 
 void assign_column(KeyedCollection& table, Column column) {
-  for (const Caption& caption : kCaptions)
-    table.assign(Variant::string(caption.key), Variant::string(caption.*column));
+  static const auto keys = string_variants(kCaptions, &Caption::key);
+  static const auto english = string_variants(kCaptions, &Caption::en);
+  static const auto french = string_variants(kCaptions, &Caption::fr);
+  const auto& texts = column == &Caption::fr ? french : english;
+  for (std::size_t i = 0; i < std::size(kCaptions); ++i) table.assign(keys[i], texts[i]);
 }
 
 }  // namespace

@@ -23,27 +23,31 @@ String text_value(Variant v) {
 
 }  // namespace
 
-void KeyedCollection::add(Variant key, Variant item) {
-  Variant args[] = {std::move(key), std::move(item)};
+Variant argument_ref(const Variant& v) { return Variant::ref(const_cast<Variant&>(v.target())); }
+
+void KeyedCollection::add(const Variant& key, const Variant& item) {
+  Variant args[] = {argument_ref(key), argument_ref(item)};
   invoke_without_result(object_.get(), add_.id(object_.get()), kMethod, args);
 }
 
-bool KeyedCollection::exists(Variant key) {
-  return holds_true(invoke(object_.get(), exists_.id(object_.get()), kMethod | kPropertyGet, {&key, 1}));
+bool KeyedCollection::exists(const Variant& key) {
+  Variant arg = argument_ref(key);
+  return holds_true(invoke(object_.get(), exists_.id(object_.get()), kMethod | kPropertyGet, {&arg, 1}));
 }
 
 std::int32_t KeyedCollection::count() {
   return to_int32(invoke(object_.get(), count_.id(object_.get()), kPropertyGet | kMethod, {}));
 }
 
-Variant KeyedCollection::item(Variant key) {
-  return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, {&key, 1});
+Variant KeyedCollection::item(const Variant& key) {
+  Variant arg = argument_ref(key);
+  return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, {&arg, 1});
 }
 
-String KeyedCollection::text(Variant key) { return to_text(item(std::move(key))); }
+String KeyedCollection::text(const Variant& key) { return to_text(item(key)); }
 
-void KeyedCollection::assign(Variant key, Variant value) {
-  Variant args[] = {std::move(key), std::move(value)};
+void KeyedCollection::assign(const Variant& key, const Variant& value) {
+  Variant args[] = {argument_ref(key), argument_ref(value)};
   invoke_without_result(object_.get(), item_.id(object_.get()), kPropertyPut, args);
 }
 

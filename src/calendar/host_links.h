@@ -3,6 +3,7 @@
 // writer), the server and the keyed collections. Each link looks the DISPIDs of the members it calls
 // up once, on first use, and keeps them for the life of the object it holds. Host failures are never
 // caught here: they reach the caller as the host raised them.
+#include <array>
 #include <concepts>
 #include <cstdint>
 
@@ -33,14 +34,16 @@ class KeyedCollection {
 
   IDispatch* object() const { return object_.get(); }
 
-  void add(Variant key, Variant item);
-  bool exists(Variant key);
+  // Keys and items are handed to the host by reference, never copied here: the host reads by-value
+  // arguments in place and copies what it keeps, so fixed keys and texts made once serve every call.
+  void add(const Variant& key, const Variant& item);
+  bool exists(const Variant& key);
   std::int32_t count();
-  Variant item(Variant key);
+  Variant item(const Variant& key);
   // The item as text; an absent key reads as the empty text.
-  String text(Variant key);
+  String text(const Variant& key);
   // Stores through the item property: added when absent, replaced otherwise.
-  void assign(Variant key, Variant value);
+  void assign(const Variant& key, const Variant& value);
 
  private:
   ComPtr<IDispatch> object_;
@@ -64,6 +67,25 @@ class RequestLink {
   ComPtr<IDispatch> object_;
   BoundMember server_variables_{u"ServerVariables"};
 };
+
+// A by-value argument for a host call that refers to `v` instead of copying it. The host sees
+// by-value arguments only through a const reference, so `v` is read and never written.
+Variant argument_ref(const Variant& v);
+
+// String variants of a table's texts (or of the field `text` of each row), for fixed texts that go to the
+// host on every page: kept in a static table, they are made once for the life of the library.
+template <class Row, std::size_t N>
+std::array<Variant, N> string_variants(const Row (&rows)[N], StringView Row::*text) {
+  std::array<Variant, N> made;
+  for (std::size_t i = 0; i < N; ++i) made[i] = Variant::string(rows[i].*text);
+  return made;
+}
+template <std::size_t N>
+std::array<Variant, N> string_variants(const StringView (&texts)[N]) {
+  std::array<Variant, N> made;
+  for (std::size_t i = 0; i < N; ++i) made[i] = Variant::string(texts[i]);
+  return made;
+}
 
 // A whole number in decimal, a minus sign when negative.
 void append_decimal(String& text, std::int64_t number);

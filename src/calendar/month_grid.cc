@@ -17,10 +17,6 @@ constexpr StringView kDayNumbers[] = {
 
 StringView day_number(int day) { return kDayNumbers[day]; }
 
-constexpr StringView kGridColourNames[] = {u"SPECIALDAY_BG",   u"STANDARDDAY_BG", u"SYSTEMDAY_BG",
-                                           u"SYSTEMDAY_FONT",  u"SELECTDAY_BG",   u"SELECTDAY_FONT",
-                                           u"DEFAULTDAY_FONT"};
-
 // Column numbers, day numbers and months are 16-bit integers, as page scripts key them.
 Variant number_key(int n) { return Variant::i2(static_cast<std::int16_t>(n)); }
 
@@ -37,11 +33,10 @@ CalendarPage::DayMonthYear CalendarPage::parts_of_date(const Variant& v) {
   return {day_of(date), month_of(date), year_of(date)};
 }
 
-const String& CalendarPage::grid_colour(GridColour which) {
-  static_assert(std::size(kGridColourNames) == kGridColourCount);
+const String& CalendarPage::grid_colour(Colour which) {
   CachedText& cached = grid_colours_[which];
   if (!cached.read) {
-    cached.text = colour(kGridColourNames[which]);
+    cached.text = colour(which);
     cached.read = true;
   }
   return cached.text;
@@ -51,7 +46,7 @@ const String& CalendarPage::link_tail(const DayMonthYear& date, DayLink which) {
   struct LinkForm {
     StringView font_start;
     StringView class_name;
-    GridColour font_colour;
+    Colour font_colour;
   };
   static constexpr LinkForm kForms[] = {
       {u"><FONT Class=StyleSystem", u"", kSystemDayFont},
@@ -89,14 +84,14 @@ bool CalendarPage::special_column(int column) {
   return *cached;
 }
 
-bool CalendarPage::listed(Listing which, Variant key) {
+bool CalendarPage::listed(Listing which, const Variant& key) {
   KeyedCollection* const lists[] = {&collections_.week_day_off, &collections_.day_off, &collections_.month_off,
                                     &collections_.date_off, &collections_.date_memo};
   static_assert(std::size(lists) == kListingCount);
   KeyedCollection& list = *lists[which];
   auto& holds_items = holds_items_[which];
   if (!holds_items) holds_items = list.count() > 0;
-  return *holds_items && list.exists(std::move(key));
+  return *holds_items && list.exists(key);
 }
 
 bool CalendarPage::week_day_off(int column) {
@@ -148,8 +143,8 @@ void CalendarPage::write_month_grid() {
 }
 
 void CalendarPage::write_weekday_row() {
-  out_.line(u"<TR bgcolor= ", colour(u"WEEKDAY_BG"), u" align=center>");
-  const String font_colour = colour(u"WEEKDAY_FONT");
+  out_.line(u"<TR bgcolor= ", colour(kWeekdayBg), u" align=center>");
+  const String font_colour = colour(kWeekdayFont);
   for (int k = 0; k < 7; ++k) {
     const StringView key = kWeekdayKeys[(first_day_of_week_ + k - 1) % 7];
     out_.line(u"<TD width='14.29%'><FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", font_colour,
@@ -257,7 +252,7 @@ void CalendarPage::write_footer() {
     for (int k = 1; k <= 7; ++k) write_blank_cell(k);
     out_.line(u"</TR>");
   }
-  const String footer_colour = colour(u"FOOTER_BG");
+  const String footer_colour = colour(kFooterBg);
   out_.line(u"<TR BGCOLOR=", footer_colour, u">");
   out_.line(u"<FORM METHOD=POST>");
   out_.write(u"<TD colspan=7 BGCOLOR=", footer_colour, u">");

@@ -77,7 +77,8 @@ std::span<const Thunk> NelvoCalendar::thunks() {
 }
 
 KeyedCollection NelvoCalendar::create_collection() {
-  Variant prog_id = Variant::string(u"Scripting.Dictionary");
+  static const Variant kProgId = Variant::string(u"Scripting.Dictionary");
+  Variant prog_id = argument_ref(kProgId);
   return KeyedCollection(object_of(invoke(server_.get(), create_object_.id(server_.get()), kMethod, {&prog_id, 1})));
 }
 
@@ -106,8 +107,9 @@ HResult NelvoCalendar::OnStartPage(IDispatch* PassedScriptingContext) {
     for (std::int16_t column = 1; column <= 7; ++column)
       fresh.special_days.add(Variant::i2(column), Variant::boolean(false));
     reset_styles(settings_);
-    for (const NamedText& entry : kDefaultColours)
-      fresh.colors.add(Variant::string(entry.name), Variant::string(entry.text));
+    static const auto colour_names = string_variants(kDefaultColours, &NamedText::name);
+    static const auto colour_texts = string_variants(kDefaultColours, &NamedText::text);
+    for (std::size_t i = 0; i < std::size(kDefaultColours); ++i) fresh.colors.add(colour_names[i], colour_texts[i]);
     collections_ = std::move(fresh);
   });
 }

@@ -105,7 +105,15 @@ void CalendarPage::write() {
   write_month_grid();
 }
 
-String CalendarPage::colour(StringView name) { return collections_.colors.text(Variant::string(name)); }
+String CalendarPage::colour(Colour which) {
+  static constexpr StringView kColourNames[] = {
+      u"BG", u"BORDER", u"HEADER_BG", u"HEADER_FONT", u"WEEKDAY_BG", u"WEEKDAY_FONT", u"FOOTER_BG",
+      u"SPECIALDAY_BG", u"STANDARDDAY_BG", u"SYSTEMDAY_BG", u"SYSTEMDAY_FONT", u"SELECTDAY_BG", u"SELECTDAY_FONT",
+      u"DEFAULTDAY_FONT"};
+  static_assert(std::size(kColourNames) == kColourCount);
+  static const auto keys = string_variants(kColourNames);
+  return collections_.colors.text(keys[which]);
+}
 StringView CalendarPage::caption(StringView key) const { return collections_.captions.text(key); }
 
 void CalendarPage::work_out_request_state() {
@@ -186,15 +194,15 @@ void CalendarPage::write_pass_back_body() {
 }
 
 void CalendarPage::write_frame_start() {
-  out_.line(u"<BODY bgcolor='", colour(u"BG"), u"' LINK='#0000FF' VLINK='#FFFFFF'>");
+  out_.line(u"<BODY bgcolor='", colour(kBg), u"' LINK='#0000FF' VLINK='#FFFFFF'>");
   if (settings_.size > 0)
     out_.line(u"<TABLE width='", settings_.size, u"' Border=0 cellpadding='", settings_.border_size,
               u"' cellspacing=0 align=center>");
   else
     out_.line(u"<TABLE width='100%' Border=0 cellpadding='", settings_.border_size, u"' cellspacing=0 align=center>");
-  out_.line(u"<TR><TD bgcolor='", colour(u"BORDER"), u"'>");
+  out_.line(u"<TR><TD bgcolor='", colour(kBorder), u"'>");
   out_.line(u"<TABLE width='100%' Border=0 cellspacing=0 cellpadding=2 align=center>");
-  out_.line(u"<TR bgCOLOR=", colour(u"HEADER_BG"), u">");
+  out_.line(u"<TR bgCOLOR=", colour(kHeaderBg), u">");
 }
 
 void CalendarPage::write_hidden_fields(const Control& control) {
@@ -210,7 +218,7 @@ void CalendarPage::write_standard_header() {
   write_standard_control(kPreviousYear);
   write_standard_control(kPreviousMonth);
   out_.line(u"<TD COLSPAN=3 align=center><FONT class=StyleHeader SIZE=", settings_.header_font_size, u" COLOR=",
-            colour(u"HEADER_FONT"), u" FACE=", settings_.header_font_name, u">", heading_, u"</FONT></TD>");
+            colour(kHeaderFont), u" FACE=", settings_.header_font_name, u">", heading_, u"</FONT></TD>");
   write_standard_control(kNextMonth);
   write_standard_control(kNextYear);
 }
@@ -239,7 +247,7 @@ void CalendarPage::write_old_browser_header() {
   }
   out_.write(u"<TD COLSPAN=3 width=140 align=center>");
   // This form of the heading has never closed its font tag; browsers close it with the cell.
-  out_.write(u"<FONT class=StyleHeader COLOR=", colour(u"HEADER_FONT"), u" SIZE=", settings_.header_font_size,
+  out_.write(u"<FONT class=StyleHeader COLOR=", colour(kHeaderFont), u" SIZE=", settings_.header_font_size,
              u" FACE=", settings_.header_font_name, u">", heading_);
   out_.line(u"</TD>");
   for (const Control* control : {&kNextMonth, &kNextYear}) {
@@ -261,7 +269,7 @@ void CalendarPage::write_old_browser_image_control(const Control& control) {
 void CalendarPage::write_old_browser_back_text_control(const Control& control) {
   out_.line(control.old_text_cell);
   out_.line(u"<A HREF=\"", control.old_script, u"\">");
-  out_.write(u"<FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", colour(u"WEEKDAY_FONT"), u" FACE=",
+  out_.write(u"<FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", colour(kWeekdayFont), u" FACE=",
              settings_.day_font_name, control.old_arrow);
   out_.line(u"</STRONG></FONT>");
   out_.line(control.old_text_form, u"\"", script_name_, u"\" METHOD=POST>");
@@ -277,7 +285,7 @@ void CalendarPage::write_old_browser_back_text_control(const Control& control) {
 
 void CalendarPage::write_old_browser_forward_text_control(const Control& control) {
   out_.line(control.old_text_cell);
-  out_.write(u"<FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", colour(u"WEEKDAY_FONT"), u" FACE=",
+  out_.write(u"<FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", colour(kWeekdayFont), u" FACE=",
              settings_.day_font_name, u"><STRONG>");
   out_.line(u"<A HREF=\"", control.old_script, u"\"", control.old_arrow);
   out_.line(u"</STRONG></FONT>");
