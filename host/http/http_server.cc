@@ -93,62 +93,119 @@ class Connection;
 
 // One event loop and the connections it runs; the set is touched only on the loop's thread.
 struct Loop {
+  explicit Loop(unsigned i) : index(i) {}
+  const unsigned index;
   asio::io_context context{1};
   asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(context);
   std::unordered_set<Connection*> connections;
 };
 
 // The page workers: each takes a connection whose request is complete and runs its page.
+//
+// They come in groups, one per event loop (fewer when there are fewer workers than loops), each with
+// a queue and a lock of its own: a loop hands its connections to its group, so that one loop and a
+// few workers meet on a lock, not every thread of the server. No request waits while a worker idles:
+// a worker whose queue is empty takes from another group's before it sleeps, and a loop whose group
+// has no sleeping worker wakes one of another group. The two sides publish first (a sleeper its
+// count, a loop its queue's length) and look at the other side after, so that one of them always
+// sees the other.
 class WorkerPool {
  public:
-  void start(unsigned count, std::function<void(Connection&)> work) {
+  void start(unsigned count, unsigned loops, std::function<void(Connection&)> work) {
     work_ = std::move(work);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+    const unsigned groups = std::max(1u, std::min(count, loops));
+    for (unsigned g = 0; g < groups; ++g) groups_.push_back(std::make_unique<Group>());
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this, &own = *groups_[i % groups]] { serve(own); });
   }
-  void submit(std::shared_ptr<Connection> c) {
+  void submit(const Loop& from, std::shared_ptr<Connection> c) {
+    Group& own = *groups_[from.index % groups_.size()];
     {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(c));
+      std::lock_guard lock(own.mutex);
+      own.queue.push_back(std::move(c));
+      own.queued.fetch_add(1);
     }
-    wanted_.notify_one();
+    if (own.sleeping.load() > 0) {
+      own.wanted.notify_one();
+      return;
+    }
+    for (const auto& other : groups_) {
+      if (other.get() == &own || other->sleeping.load() == 0) continue;
+      std::lock_guard lock(other->mutex);  // it may be between its count and its wait
+      other->wanted.notify_one();
+      return;
+    }
   }
-  // Lets the workers end once the queue is empty, and waits for them.
+  // Lets the workers end once the queues are empty, and waits for them.
   void finish() {
-    {
-      std::lock_guard lock(mutex_);
-      quitting_ = true;
+    for (const auto& g : groups_) {
+      {
+        std::lock_guard lock(g->mutex);
+        g->quitting = true;
+      }
+      g->wanted.notify_all();
     }
-    wanted_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
   }
   std::size_t busy() const { return busy_.load(); }
 
  private:
-  void serve() {
-    while (true) {
-      std::shared_ptr<Connection> c;
-      {
-        std::unique_lock lock(mutex_);
-        wanted_.wait(lock, [this] { return quitting_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        c = std::move(queue_.front());
-        queue_.pop_front();
-        ++busy_;
-      }
+  struct alignas(64) Group {
+    std::mutex mutex;
+    std::condition_variable wanted;
+    std::deque<std::shared_ptr<Connection>> queue;
+    std::atomic<std::size_t> queued{0};    // the queue's length, for other groups' workers
+    std::atomic<unsigned> sleeping{0};     // workers waiting on `wanted`, for the loops
+    bool quitting = false;
+  };
+
+  void serve(Group& own) {
+    while (std::shared_ptr<Connection> c = next(own)) {
       work_(*c);
       c.reset();
       --busy_;
     }
   }
+  // The next connection for a worker of `own`; null once quitting with the queue empty.
+  std::shared_ptr<Connection> next(Group& own) {
+    std::unique_lock lock(own.mutex);
+    while (true) {
+      if (!own.queue.empty()) return pop(own);
+      if (own.quitting) return nullptr;
+      own.sleeping.fetch_add(1);
+      Group* other = group_with_work(own);
+      if (!other) {
+        own.wanted.wait(lock);
+        own.sleeping.fetch_sub(1);
+        continue;
+      }
+      own.sleeping.fetch_sub(1);
+      lock.unlock();
+      {
+        std::lock_guard other_lock(other->mutex);
+        if (!other->queue.empty()) return pop(*other);
+      }
+      lock.lock();
+    }
+  }
+  Group* group_with_work(const Group& own) {
+    for (const auto& g : groups_)
+      if (g.get() != &own && g->queued.load() > 0) return g.get();
+    return nullptr;
+  }
+  // With the group's lock held.
+  std::shared_ptr<Connection> pop(Group& g) {
+    std::shared_ptr<Connection> c = std::move(g.queue.front());
+    g.queue.pop_front();
+    g.queued.fetch_sub(1);
+    ++busy_;
+    return c;
+  }
 
   std::function<void(Connection&)> work_;
-  std::mutex mutex_;
-  std::condition_variable wanted_;
-  std::deque<std::shared_ptr<Connection>> queue_;
+  std::vector<std::unique_ptr<Group>> groups_;
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> busy_{0};
-  bool quitting_ = false;
 };
 
 struct WebServer::Impl {
@@ -532,7 +589,7 @@ void Connection::dispatch() {
   // The timer looks for a written answer no later than an idle connection would be closed.
   set_deadline(Clock::now() + settings().keep_alive_timeout);
   read_more();
-  server_.workers.submit(shared_from_this());
+  server_.workers.submit(loop_, shared_from_this());
 }
 
 void Connection::take_answer() {
@@ -884,8 +941,8 @@ WebServer::Impl::Impl(ServerSettings s) : settings(std::move(s)), pages(settings
   if (settings.io_threads == 0) settings.io_threads = default_io_thread_count();
   if (settings.stop_timeout.count() == 0)
     settings.stop_timeout = settings.page.script_timeout + std::chrono::seconds(5);
-  for (unsigned i = 0; i < settings.io_threads; ++i) loops.push_back(std::make_unique<Loop>());
-  workers.start(settings.threads, [](Connection& c) { c.run_page(); });
+  for (unsigned i = 0; i < settings.io_threads; ++i) loops.push_back(std::make_unique<Loop>(i));
+  workers.start(settings.threads, settings.io_threads, [](Connection& c) { c.run_page(); });
 }
 
 WebServer::Impl::~Impl() {

@@ -711,6 +711,34 @@ TEST_F(SlowClientTest, SlowBodiesHoldNoWorker) {
   EXPECT_EQ(slow[0]->read().status, 200);
 }
 
+// Each event loop hands its pages to a group of workers of its own: a page must not wait behind a
+// long one while a worker of another group idles.
+class WorkerGroupsTest : public ServerTest {
+ protected:
+  void adjust(ServerSettings& s) override {
+    s.threads = 2;
+    s.io_threads = 2;
+    s.page.script_timeout = 5s;
+  }
+};
+
+TEST_F(WorkerGroupsTest, AnIdleWorkerOfAnotherLoopTakesThePageALongOneWouldHold) {
+  site.write("busy.asp", "<%@ LANGUAGE=\"JScript\" %><% var t = new Date().getTime(); while (new Date().getTime() - t < 3000) {} %>done");
+  RawClient busy(port);
+  busy.send(get("/busy.asp"));
+  std::this_thread::sleep_for(100ms);  // one worker runs it
+  // Connections go to the loops in turn: some of these are on the busy page's loop.
+  for (int i = 0; i < 4; ++i) {
+    RawClient c(port);
+    c.send(get("/hello.asp?name=" + std::to_string(i)));
+    const auto asked = std::chrono::steady_clock::now();
+    const Reply r = c.read(5s);
+    EXPECT_EQ(r.body, "Hello " + std::to_string(i) + ", GET");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1500ms) << "connection " << i << " waited for the long page";
+  }
+  EXPECT_EQ(busy.read(5s).body, "done");
+}
+
 // A server whose pages may run 5 s, given `StopMs` to finish them once stopping.
 template <int StopMs>
 class StoppingServerTest : public ServerTest {
