@@ -1179,21 +1179,31 @@ class Interpreter {
   // A call on an object that is no class instance of the run, which the caller keeps alive until the
   // call ends.
   Variant invoke_held(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args) {
-    try {
-      Variant out = tavrelle::invoke(obj, id, flags, args);
-      host_.check_limits();
-      check_string(out);  // a member's text (a whole file read at once) counts as soon as it comes
-      return out;
-    } catch (const AutomationError& e) {
-      // `rs.Fields("x")`: a member without parameters, given arguments, passes them to the default
-      // member of the object it gives.
-      if (args.empty() || (flags & (kPropertyPut | kPropertyPutRef)) || e.number() != DISP_E_BADPARAMCOUNT) throw;
-      Variant holder = tavrelle::invoke(obj, id, kPropertyGet | kMethod, {});
-      if (!holder.is_object() || !holder.as_object()) throw;
-      Variant out = invoke_object(holder.as_object(), DISPID_VALUE, flags, args);
-      host_.check_limits();
-      return out;
-    }
+    if (!obj) throw AutomationError::object_not_set();
+    Variant out;
+    ExceptionInfo excep;
+    const HResult hr = obj->Invoke(id, flags, args, &out, &excep, nullptr);
+    if (failed(hr)) [[unlikely]] return invoke_failed(obj, id, flags, args, invoke_error(hr, excep));
+    host_.check_limits();
+    check_string(out);  // a member's text (a whole file read at once) counts as soon as it comes
+    return out;
+  }
+  // The error a failed Invoke reports, as the late-bound calls of the platform raise it.
+  static AutomationError invoke_error(HResult hr, ExceptionInfo& excep) {
+    if (hr == DISP_E_EXCEPTION) return AutomationError(excep.scode, std::move(excep.source), std::move(excep.description));
+    return AutomationError(hr);
+  }
+  // A call that failed is thrown once, from here, rather than thrown, caught and thrown again.
+  [[gnu::noinline]] Variant invoke_failed(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args,
+                                          AutomationError error) {
+    // `rs.Fields("x")`: a member without parameters, given arguments, passes them to the default
+    // member of the object it gives.
+    if (args.empty() || (flags & (kPropertyPut | kPropertyPutRef)) || error.number() != DISP_E_BADPARAMCOUNT) throw error;
+    Variant holder = tavrelle::invoke(obj, id, kPropertyGet | kMethod, {});
+    if (!holder.is_object() || !holder.as_object()) throw error;
+    Variant out = invoke_object(holder.as_object(), DISPID_VALUE, flags, args);
+    host_.check_limits();
+    return out;
   }
 
   // `target(index) = value` on member `id` of `obj`. When the member takes no index, the value goes
