@@ -14,7 +14,6 @@
 #include "host/jscript/call_assignment.h"
 #include "host/jscript/page_writers.h"
 #include "host/jscript/value_conversion.h"
-#include "platform/automation/late_bound.h"
 #include "platform/binding/variant_buffer.h"
 
 // Added to the engine's source (duktape_additions.cc.in): reads an own data property as a pointer or
@@ -239,20 +238,35 @@ void expect_stack_top(duk_context* ctx, duk_idx_t expected) {
   std::abort();
 }
 
-// Calls the object and pushes the result. Arguments are the stack values from `first` on. The
+// Calls the object and pushes its result, or, when the call fails, the script error to throw. The
 // by-reference outputs reach their holders also when the member fails: a member may change them
-// before it reports its error.
+// before it reports its error. The object is called through its Invoke, so that a refusal comes back
+// as a result code instead of an exception.
+bool call_member(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_t flags, duk_idx_t first, duk_idx_t count) {
+  CallArguments args(ctx, first, count);
+  Variant result;
+  ExceptionInfo excep;
+  HResult hr = S_OK;
+  std::optional<CallFailure> failure =
+      attempt([&] { hr = b.obj->Invoke(m.id, flags, args.values.items(), &result, &excep, nullptr); });
+  if (!failure && failed(hr)) failure = call_failure(hr, excep);
+  args.write_back(ctx);
+  if (failure) {
+    push_error(ctx, *failure);
+    return false;
+  }
+  after_call(ctx);
+  push_variant(ctx, result);
+  return true;
+}
+
+// Calls the object and pushes the result. Arguments are the stack values from `first` on. A failure
+// is thrown from here, where nothing is left to destroy: an exception that passes frames without
+// cleanups costs the unwinder much less.
 void call_and_push(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_t flags, duk_idx_t first, duk_idx_t count) {
   const duk_idx_t top = duk_get_top(ctx);
   check_stop(ctx);
-  CallArguments args(ctx, first, count);
-  Variant result;
-  const std::optional<CallFailure> failure =
-      attempt([&] { result = invoke(b.obj.get(), m.id, flags, args.values.items()); });
-  args.write_back(ctx);
-  if (failure) raise(ctx, *failure);
-  after_call(ctx);
-  push_variant(ctx, result);
+  if (!call_member(ctx, b, m, flags, first, count)) throw_error(ctx);
   expect_stack_top(ctx, top + 1);
 }
 

@@ -123,10 +123,17 @@ std::optional<CallFailure> attempt(F&& call) {
   return std::nullopt;
 }
 
+// The failure of an Invoke that returned `hr` (with `excep` filled for DISP_E_EXCEPTION), as the
+// late-bound calls report it: the member's own report, or the code with its standard text.
+CallFailure call_failure(HResult hr, ExceptionInfo& excep);
+
 // Raises a script Error with `number` (the 32-bit code, negative as in JScript), `source`,
 // `description` and `message`. Never returns.
 [[noreturn]] void raise(duk_context* ctx, HResult number, StringView source, StringView description);
 [[noreturn]] void raise(duk_context* ctx, const CallFailure& failure);
 [[noreturn]] void raise_automation_error(duk_context* ctx, const AutomationError& e);
+// The same in two steps: the Error pushed, then the value at the top thrown.
+void push_error(duk_context* ctx, const CallFailure& failure);
+[[noreturn]] void throw_error(duk_context* ctx);
 
 }  // namespace tavrelle::jscript

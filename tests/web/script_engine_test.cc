@@ -526,6 +526,11 @@ TEST_F(ScriptEngineTest, AutomationErrorsBecomeScriptExceptions) {
                     "                 (e instanceof Error));\n"
                     "} %>,<% try { probe.Nope; } catch (e) { Response.Write(e.number === 0x800A01B6 - 0x100000000); } %>"),
             u"-2147221503|Fail|it failed|it failed|true,True");
+  // A call refused with a bare result code, no exception report: the code and its standard text.
+  EXPECT_EQ(written("<% try { bare.Twice(); } catch (e) {\n"
+                    "  Response.Write((e.number === 0x80020003 - 0x100000000) + '|' + e.source + '|' + e.description);\n"
+                    "} %>"),
+            u"true||Member not found");
 }
 
 struct FailureCase {
