@@ -5,6 +5,7 @@
 // so a failure part way leaves what was written in the page.
 #include <array>
 #include <optional>
+#include <span>
 
 #include "calendar/calendar_settings.h"
 #include "calendar/captions.h"
@@ -60,6 +61,12 @@ class CalendarPage {
                 kSystemDayBg, kSystemDayFont, kSelectDayBg, kSelectDayFont, kDefaultDayFont, kColourCount };
   // The text of the entry, read from the collection at each call.
   String colour(Colour which);
+  // Pieces written several times on every page, each kept as a string variant made once.
+  enum Fixed { kCellEndLine, kRowEndLine, kRowStartLine, kFormEndLine, kControlCellLine, kMemoTableStart,
+               kMemoNumberCell, kCellEnd, kMemoImageCell, kMemoTableEnd, kFixedCount };
+  void write_fixed(Fixed which);
+  // Whole lines of a fixed listing, kept as string variants (see string_variants).
+  void write_lines(std::span<const Variant> lines);
   StringView caption(StringView key) const;
 
   // month_grid.cc

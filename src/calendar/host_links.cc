@@ -85,6 +85,12 @@ void PageWriter::flush() {
   invoke_without_result(response, write_.id(response), kMethod, {&piece_, 1});
 }
 
+void PageWriter::write_fixed(const Variant& piece) {
+  IDispatch* response = response_.get();
+  Variant arg = argument_ref(piece);
+  invoke_without_result(response, write_.id(response), kMethod, {&arg, 1});
+}
+
 void append_html_escaped(String& out, StringView text) {
   for (char16_t c : text) {
     switch (c) {

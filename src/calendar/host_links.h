@@ -109,6 +109,9 @@ class PageWriter {
   void line(const Pieces&... pieces) {
     write(pieces..., StringView(u"\r\n"));
   }
+  // One Write of a fixed piece that is kept as a string variant (see string_variants): handed to
+  // the response as it is, without being assembled again.
+  void write_fixed(const Variant& piece);
 
  private:
   static void append(String& text, StringView piece) { text.append(piece); }

@@ -127,8 +127,8 @@ void CalendarPage::write_month_grid() {
     write_day_cell(day, date, column);
     if (i >= count) break;
     if (column == 7) {
-      out_.line(u"</TR>");
-      out_.line(u"<TR>");
+      write_fixed(kRowEndLine);
+      write_fixed(kRowStartLine);
       ++rows_;
     }
     day += 1;
@@ -136,7 +136,7 @@ void CalendarPage::write_month_grid() {
     column = column % 7 + 1;
   }
   for (int k = column + 1; k <= 7; ++k) write_blank_cell(k);
-  out_.line(u"</TR>");
+  write_fixed(kRowEndLine);
 
   if (settings_.close_button) write_footer();
   write_page_end();
@@ -150,8 +150,8 @@ void CalendarPage::write_weekday_row() {
     out_.line(u"<TD width='14.29%'><FONT class=StyleDay SIZE=", settings_.day_font_size, u" COLOR=", font_colour,
               u" FACE=", settings_.day_font_name, u">", caption(key), u"</FONT></TD>");
   }
-  out_.line(u"</TR>");
-  out_.line(u"<TR>");
+  write_fixed(kRowEndLine);
+  write_fixed(kRowStartLine);
 }
 
 void CalendarPage::write_blank_cell(int column) {
@@ -192,7 +192,7 @@ void CalendarPage::write_today_cell(const DayMonthYear& date, int column) {
   const String& cell_colour = grid_colour(kSystemDayBg);
   out_.write(u"bgcolor=", cell_colour.empty() ? background(column) : cell_colour, u">");
   write_day_link(date, kTodayLink);
-  out_.line(u"</TD>");
+  write_fixed(kCellEndLine);
 }
 
 void CalendarPage::write_selected_cell(const DayMonthYear& date, int column) {
@@ -201,7 +201,7 @@ void CalendarPage::write_selected_cell(const DayMonthYear& date, int column) {
   const String& cell_colour = grid_colour(kSelectDayBg);
   out_.write(u"align='center' valign='middle' bgcolor=", cell_colour.empty() ? background(column) : cell_colour, u">");
   write_day_link(date, kSelectedLink);
-  out_.line(u"</TD>");
+  write_fixed(kCellEndLine);
 }
 
 void CalendarPage::write_day_off_cell(const DayMonthYear& date, const Variant& day, int column,
@@ -225,45 +225,48 @@ void CalendarPage::write_memo_cell(const DayMonthYear& date, const Variant& day,
   const String memo = collections_.date_memo.text(day);
   const bool special = special_column(column);
   out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center' title=\"", memo, u"\">");
-  out_.write(u"<TABLE cellpadding=0 cellspacing=0 border=0><TR>");
-  out_.write(u"<TD align='right' valign=middle>");
+  write_fixed(kMemoTableStart);
+  write_fixed(kMemoNumberCell);
   write_day_link(date, special ? kSpecialLink : kStandardLink);
-  out_.write(u"</TD>");
+  write_fixed(kCellEnd);
   if (!settings_.memo_image.empty()) {
-    out_.write(u"<TD width='50%' valign=top>");
+    write_fixed(kMemoImageCell);
     out_.write(u"&nbsp;<IMG SRC='", settings_.memo_image, u"' border=0 alt=\"", memo, u"\">");
-    out_.write(u"</TD>");
+    write_fixed(kCellEnd);
   }
-  out_.write(u"</TR></TABLE>");
-  out_.line(u"</TD>");
+  write_fixed(kMemoTableEnd);
+  write_fixed(kCellEndLine);
 }
 
 void CalendarPage::write_ordinary_cell(const DayMonthYear& date, int column) {
   const bool special = special_column(column);
   out_.write(u"<TD bgcolor=", background(column), u" valign='middle' align='center'>");
   write_day_link(date, special ? kSpecialLink : kStandardLink);
-  out_.line(u"</TD>");
+  write_fixed(kCellEndLine);
 }
 
 void CalendarPage::write_footer() {
   // Blank rows keep the footer in the same place whatever the number of weeks in the month.
   for (; rows_ < 6; ++rows_) {
-    out_.line(u"<TR>");
+    write_fixed(kRowStartLine);
     for (int k = 1; k <= 7; ++k) write_blank_cell(k);
-    out_.line(u"</TR>");
+    write_fixed(kRowEndLine);
   }
   const String footer_colour = colour(kFooterBg);
   out_.line(u"<TR BGCOLOR=", footer_colour, u">");
   out_.line(u"<FORM METHOD=POST>");
   out_.write(u"<TD colspan=7 BGCOLOR=", footer_colour, u">");
   out_.write(u"<CENTER><INPUT TYPE=button VALUE=\"", caption(u"B1"), u"\" onclick='Close_Onclick();'></CENTER>");
-  out_.line(u"</TD>");
-  out_.line(u"</FORM>");
-  out_.line(u"</TR>");
+  write_fixed(kCellEndLine);
+  write_fixed(kFormEndLine);
+  write_fixed(kRowEndLine);
 }
 
 void CalendarPage::write_page_end() {
-  for (StringView closing : {u"</TABLE>", u"</TD>", u"</TR>", u"</TABLE>", u"</BODY>", u"</HTML>"}) out_.line(closing);
+  static constexpr StringView kPageEnd[] = {u"</TABLE>\r\n", u"</TD>\r\n", u"</TR>\r\n",
+                                            u"</TABLE>\r\n", u"</BODY>\r\n", u"</HTML>\r\n"};
+  static const auto page_end = string_variants(kPageEnd);
+  write_lines(page_end);
 }
 
 }  // namespace tavrelle::calendar

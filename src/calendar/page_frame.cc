@@ -36,6 +36,36 @@ using Control = CalendarPage::NavigationControl;
 
 constexpr StringView kShortDate = u"Short Date";
 
+// The fixed lines of the head: before the style rules, between the rules and the body of PassBack,
+// and after it.
+constexpr StringView kHeadStart[] = {
+    u"<HTML>\r\n",
+    u"<HEAD>\r\n",
+    u"<TITLE>Pennomar</TITLE>\r\n",
+    u"<STYLE>\r\n",
+    u"<!--\r\n",
+};
+constexpr StringView kScriptStart[] = {
+    u"-->\r\n",
+    u"</STYLE>\r\n",
+    u"<SCRIPT>\r\n",
+    u"function selDate(Day,Month,Year){\r\n",
+    u"  this.Day=Day\r\n",
+    u"  this.Month=Month\r\n",
+    u"  this.Year=Year\r\n",
+    u"}\r\n",
+    u"function PassBack(j,m,a) {\r\n",
+    u"  var selectedDate = new selDate(j, m, a);\r\n",
+};
+constexpr StringView kHeadEnd[] = {
+    u"}\r\n",
+    u"function Close_Onclick(){\r\n",
+    u"    close();\r\n",
+    u" }\r\n",
+    u"</SCRIPT>\r\n",
+    u"</HEAD>\r\n",
+};
+
 // clang-format off
 constexpr Control kPreviousYear{
     -1, 0, &CalendarSettings::prev_year_button_image, u"BCKYEAR",
@@ -101,7 +131,7 @@ void CalendarPage::write() {
   script_name_ = request_.server_variable(u"SCRIPT_NAME");
   if (find_text(1, user_agent, u"MSIE 3", 0) > 0) write_old_browser_header();
   else write_standard_header();
-  out_.line(u"</TR>");
+  write_fixed(kRowEndLine);
   write_month_grid();
 }
 
@@ -115,6 +145,28 @@ String CalendarPage::colour(Colour which) {
   return collections_.colors.text(keys[which]);
 }
 StringView CalendarPage::caption(StringView key) const { return collections_.captions.text(key); }
+
+void CalendarPage::write_fixed(Fixed which) {
+  static constexpr StringView kPieces[] = {
+      u"</TD>\r\n",
+      u"</TR>\r\n",
+      u"<TR>\r\n",
+      u"</FORM>\r\n",
+      u"<TD valign='middle' align=center>\r\n",
+      u"<TABLE cellpadding=0 cellspacing=0 border=0><TR>",
+      u"<TD align='right' valign=middle>",
+      u"</TD>",
+      u"<TD width='50%' valign=top>",
+      u"</TR></TABLE>",
+  };
+  static_assert(std::size(kPieces) == kFixedCount);
+  static const auto pieces = string_variants(kPieces);
+  out_.write_fixed(pieces[which]);
+}
+
+void CalendarPage::write_lines(std::span<const Variant> lines) {
+  for (const Variant& line : lines) out_.write_fixed(line);
+}
 
 void CalendarPage::work_out_request_state() {
   // One reading of the clock serves the month shown and the mark on today.
@@ -148,11 +200,10 @@ void CalendarPage::work_out_request_state() {
 }
 
 void CalendarPage::write_head() {
-  out_.line(u"<HTML>");
-  out_.line(u"<HEAD>");
-  out_.line(u"<TITLE>Pennomar</TITLE>");
-  out_.line(u"<STYLE>");
-  out_.line(u"<!--");
+  static const auto head_start = string_variants(kHeadStart);
+  static const auto script_start = string_variants(kScriptStart);
+  static const auto head_end = string_variants(kHeadEnd);
+  write_lines(head_start);
   out_.line(settings_.style);
   out_.line(u".StyleHeader ", settings_.header_style);
   out_.line(u".StyleDay ", settings_.week_day_style);
@@ -161,23 +212,9 @@ void CalendarPage::write_head() {
   out_.line(u".StyleStandard ", settings_.standard_day_style);
   out_.line(u".StyleSpecial ", settings_.special_day_style);
   out_.line(u".StyleDaysOff ", settings_.days_off_style);
-  out_.line(u"-->");
-  out_.line(u"</STYLE>");
-  out_.line(u"<SCRIPT>");
-  out_.line(u"function selDate(Day,Month,Year){");
-  out_.line(u"  this.Day=Day");
-  out_.line(u"  this.Month=Month");
-  out_.line(u"  this.Year=Year");
-  out_.line(u"}");
-  out_.line(u"function PassBack(j,m,a) {");
-  out_.line(u"  var selectedDate = new selDate(j, m, a);");
+  write_lines(script_start);
   write_pass_back_body();
-  out_.line(u"}");
-  out_.line(u"function Close_Onclick(){");
-  out_.line(u"    close();");
-  out_.line(u" }");
-  out_.line(u"</SCRIPT>");
-  out_.line(u"</HEAD>");
+  write_lines(head_end);
 }
 
 void CalendarPage::write_pass_back_body() {
@@ -227,17 +264,17 @@ void CalendarPage::write_standard_control(const Control& control) {
   const String& image = settings_.*control.image;
   if (!image.empty()) {
     out_.line(control.form, script_name_, u"' METHOD=POST>");
-    out_.line(u"<TD valign='middle' align=center>");
+    write_fixed(kControlCellLine);
     out_.line(control.link, image, u"' align='center' border=0 alt='", caption(control.caption_key), u"'></A>");
     write_hidden_fields(control);
   } else {
     out_.line(u"<FORM ACTION='", script_name_, u"' METHOD=POST>");
-    out_.line(u"<TD valign='middle' align=center>");
+    write_fixed(kControlCellLine);
     write_hidden_fields(control);
     out_.write(control.button);
   }
-  out_.line(u"</TD>");
-  out_.line(u"</FORM>");
+  write_fixed(kCellEndLine);
+  write_fixed(kFormEndLine);
 }
 
 void CalendarPage::write_old_browser_header() {
@@ -249,7 +286,7 @@ void CalendarPage::write_old_browser_header() {
   // This form of the heading has never closed its font tag; browsers close it with the cell.
   out_.write(u"<FONT class=StyleHeader COLOR=", colour(kHeaderFont), u" SIZE=", settings_.header_font_size,
              u" FACE=", settings_.header_font_name, u">", heading_);
-  out_.line(u"</TD>");
+  write_fixed(kCellEndLine);
   for (const Control* control : {&kNextMonth, &kNextYear}) {
     if (!(settings_.*control->image).empty()) write_old_browser_image_control(*control);
     else write_old_browser_forward_text_control(*control);
@@ -258,12 +295,12 @@ void CalendarPage::write_old_browser_header() {
 
 void CalendarPage::write_old_browser_image_control(const Control& control) {
   out_.line(control.old_form, script_name_, u"' METHOD=POST>");
-  out_.line(u"<TD valign='middle' align=center>");
+  write_fixed(kControlCellLine);
   out_.line(u"<A HREF=\"", control.old_script, u"\"><IMG SRC='", settings_.*control.image,
             u"' align='center' border=0 alt='", caption(control.caption_key), control.old_link_end);
   write_hidden_fields(control);
-  out_.line(u"</TD>");
-  out_.line(u"</FORM>");
+  write_fixed(kCellEndLine);
+  write_fixed(kFormEndLine);
 }
 
 void CalendarPage::write_old_browser_back_text_control(const Control& control) {
@@ -275,11 +312,11 @@ void CalendarPage::write_old_browser_back_text_control(const Control& control) {
   out_.line(control.old_text_form, u"\"", script_name_, u"\" METHOD=POST>");
   write_hidden_fields(control);
   if (control.old_form_closed_first) {
-    out_.line(u"</FORM>");
-    out_.line(u"</TD>");
+    write_fixed(kFormEndLine);
+    write_fixed(kCellEndLine);
   } else {
-    out_.line(u"</TD>");
-    out_.line(u"</FORM>");
+    write_fixed(kCellEndLine);
+    write_fixed(kFormEndLine);
   }
 }
 
@@ -291,8 +328,8 @@ void CalendarPage::write_old_browser_forward_text_control(const Control& control
   out_.line(u"</STRONG></FONT>");
   out_.line(control.old_text_form, u"\"", script_name_, u"\" METHOD=POST>");
   write_hidden_fields(control);
-  out_.line(u"</TD>");
-  out_.line(u"</FORM>");
+  write_fixed(kCellEndLine);
+  write_fixed(kFormEndLine);
 }
 
 }  // namespace tavrelle::calendar
