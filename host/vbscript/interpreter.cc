@@ -326,9 +326,24 @@ class Interpreter {
       case StmtKind::Assign:
         if (s.to_constant) refuse_assignment(*s.target);
         if (!s.is_set && append_in_place(*s.target, *s.value)) return Flow::Normal;
+        if (frame_->resume_next && is_object_call(*s.value)) {
+          std::optional<AutomationError> failure;
+          Variant value = object_call(*s.value, kPropertyGet | kMethod, &failure);
+          if (failure) return resume_after(*failure);
+          assign(*s.target, std::move(value), s.is_set);
+          return Flow::Normal;
+        }
         assign(*s.target, eval(*s.value), s.is_set);
         return Flow::Normal;
-      case StmtKind::Call: call_statement(*s.target); return Flow::Normal;
+      case StmtKind::Call:
+        if (frame_->resume_next && is_object_call(*s.target)) {
+          std::optional<AutomationError> failure;
+          object_call(*s.target, s.target->kind == ExprKind::Member ? kMethod : kMethod | kPropertyGet, &failure);
+          if (failure) return resume_after(*failure);
+          return Flow::Normal;
+        }
+        call_statement(*s.target);
+        return Flow::Normal;
       case StmtKind::If:
         for (const Branch& b : s.branches)
           if (resumed_condition(*b.condition)) return exec_block(b.body);
@@ -383,6 +398,19 @@ class Interpreter {
         return Flow::Normal;
       case StmtKind::Nop: return Flow::Normal;
     }
+    return Flow::Normal;
+  }
+
+  // Under On Error Resume Next, a statement whose value is an object call (`v = obj.Member(...)`,
+  // `obj.Method ...`) has that call's failure handed back rather than thrown: the error goes to Err
+  // and the run goes on with the next statement, as when it is caught, without the unwinding, which
+  // costs more than the rest of such a statement. What the statement holds is released first, as
+  // the unwinding would.
+  static bool is_object_call(const Expr& e) {
+    return e.kind == ExprKind::Member || (e.kind == ExprKind::Call && e.left->kind == ExprKind::Member);
+  }
+  Flow resume_after(const AutomationError& error) {
+    err_->set(script_error(error));
     return Flow::Normal;
   }
 
@@ -649,10 +677,7 @@ class Interpreter {
       case ExprKind::Literal: return e.value;
       case ExprKind::Name: return eval_name(e);
       case ExprKind::Paren: return eval(*e.left);
-      case ExprKind::Member: {
-        IDispatch* obj = member_object(e);
-        return invoke_member(obj, e, kPropertyGet | kMethod, {});
-      }
+      case ExprKind::Member: return object_call(e, kPropertyGet | kMethod);
       case ExprKind::Call: return eval_call(e, true);
       case ExprKind::Unary: {
         Variant v = value_of(eval(*e.left));
@@ -1002,12 +1027,7 @@ class Interpreter {
         return index_value(*place, e);
       }
     }
-    if (callee.kind == ExprKind::Member) {
-      ReleaseKept release{*this, keep_alive_.size()};  // also when an argument fails
-      IDispatch* obj = member_object(callee);
-      eval_args(e.args, args);
-      return invoke_member(obj, callee, kMethod | kPropertyGet, args);
-    }
+    if (callee.kind == ExprKind::Member) return object_call(e, kMethod | kPropertyGet);
     Variant target = eval(callee);
     if (target.is_object()) {
       eval_args(e.args, args);
@@ -1046,11 +1066,7 @@ class Interpreter {
   void call_statement(const Expr& target) {
     switch (target.kind) {
       case ExprKind::Call: eval_call(target, false); return;
-      case ExprKind::Member: {
-        IDispatch* obj = member_object(target);
-        invoke_member(obj, target, kMethod, {});
-        return;
-      }
+      case ExprKind::Member: object_call(target, kMethod); return;
       case ExprKind::Name: {
         if (other_) {
           if (const DispId id = other_name(target); id != DISPID_UNKNOWN) {
@@ -1131,10 +1147,25 @@ class Interpreter {
     }
   };
 
-  Variant invoke_member(IDispatch* obj, const Expr& e, std::uint16_t flags, std::span<Variant> args) {
+  // `obj.Member` or `obj.Member(args)`. A failure of the call itself goes to `failure` when one is
+  // given, and the result is then Empty; any other error is thrown.
+  Variant object_call(const Expr& e, std::uint16_t flags, std::optional<AutomationError>* failure = nullptr) {
+    if (e.kind == ExprKind::Member) {
+      IDispatch* obj = member_object(e);
+      return invoke_member(obj, e, flags, {}, failure);
+    }
+    ReleaseKept release{*this, keep_alive_.size()};  // also when an argument fails
+    IDispatch* obj = member_object(*e.left);
+    Arguments args;
+    eval_args(e.args, args);
+    return invoke_member(obj, *e.left, flags, args, failure);
+  }
+
+  Variant invoke_member(IDispatch* obj, const Expr& e, std::uint16_t flags, std::span<Variant> args,
+                        std::optional<AutomationError>* failure = nullptr) {
     ReleaseKept release{*this, keep_alive_.empty() ? 0 : keep_alive_.size() - 1};
     if (auto* inst = own_instance(obj)) return invoke_class_member(*inst, member_id(obj, e) - 1, flags, args);
-    return invoke_held(obj, member_id(obj, e), flags, args);  // member_object() holds it
+    return invoke_held(obj, member_id(obj, e), flags, args, failure);  // member_object() holds it
   }
 
   // The member id of `e.name` on `obj`: a class's member index + 1 (its private members only from
@@ -1178,12 +1209,13 @@ class Interpreter {
 
   // A call on an object that is no class instance of the run, which the caller keeps alive until the
   // call ends.
-  Variant invoke_held(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args) {
+  Variant invoke_held(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args,
+                      std::optional<AutomationError>* failure = nullptr) {
     if (!obj) throw AutomationError::object_not_set();
     Variant out;
     ExceptionInfo excep;
     const HResult hr = obj->Invoke(id, flags, args, &out, &excep, nullptr);
-    if (failed(hr)) [[unlikely]] return invoke_failed(obj, id, flags, args, invoke_error(hr, excep));
+    if (failed(hr)) [[unlikely]] return invoke_failed(obj, id, flags, args, invoke_error(hr, excep), failure);
     host_.check_limits();
     check_string(out);  // a member's text (a whole file read at once) counts as soon as it comes
     return out;
@@ -1193,14 +1225,20 @@ class Interpreter {
     if (hr == DISP_E_EXCEPTION) return AutomationError(excep.scode, std::move(excep.source), std::move(excep.description));
     return AutomationError(hr);
   }
-  // A call that failed is thrown once, from here, rather than thrown, caught and thrown again.
+  // A call that failed is thrown once, from here, rather than thrown, caught and thrown again; or
+  // handed to `failure`.
   [[gnu::noinline]] Variant invoke_failed(IDispatch* obj, DispId id, std::uint16_t flags, std::span<Variant> args,
-                                          AutomationError error) {
+                                          AutomationError error, std::optional<AutomationError>* failure) {
+    auto fail = [&]() -> Variant {
+      if (!failure) throw error;
+      *failure = std::move(error);
+      return Variant();
+    };
     // `rs.Fields("x")`: a member without parameters, given arguments, passes them to the default
     // member of the object it gives.
-    if (args.empty() || (flags & (kPropertyPut | kPropertyPutRef)) || error.number() != DISP_E_BADPARAMCOUNT) throw error;
+    if (args.empty() || (flags & (kPropertyPut | kPropertyPutRef)) || error.number() != DISP_E_BADPARAMCOUNT) return fail();
     Variant holder = tavrelle::invoke(obj, id, kPropertyGet | kMethod, {});
-    if (!holder.is_object() || !holder.as_object()) throw error;
+    if (!holder.is_object() || !holder.as_object()) return fail();
     Variant out = invoke_object(holder.as_object(), DISPID_VALUE, flags, args);
     host_.check_limits();
     return out;

@@ -121,6 +121,31 @@ TEST(VbscriptStatementRules, ResumeNextAfterAFailingCondition) {
   });
 }
 
+// A statement whose own object call fails goes on as any failing statement does: the variable keeps
+// its value, Err holds what a failing call inside an expression gives, and the next statement runs.
+TEST(VbscriptStatementRules, ResumeNextAfterAFailingObjectCall) {
+  constexpr char kDict[] =
+      "On Error Resume Next\nSet d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nv = \"kept\"\n"
+      "Function Seen()\nSeen = Err.Number & \" \" & Err.Source & \" \" & Err.Description & \"|\"\nErr.Clear\nEnd Function\n";
+  expect_output({
+      {"an assignment keeps the variable, and Err is as for a call in an expression",
+       with(kDict, "v = d.Count(1)\nResponse.Write v & \" \" & Seen()\nx = 1 + d.Count(1)\nResponse.Write Seen()").c_str(),
+       "kept 450 VBScript runtime error Wrong number of arguments or invalid property assignment|"
+       "450 VBScript runtime error Wrong number of arguments or invalid property assignment|"},
+      {"a call statement, with and without parentheses on the arguments",
+       with(kDict, "d.Add \"a\", 2\nr1 = Seen()\nCall d.Add(\"a\", 3)\nr2 = Seen()\nIf d.Add(\"a\", 4) Then x = 1\n"
+                   "Response.Write r1 & (r1 = r2) & (r2 = Seen()) & d.Count & d(\"a\")").c_str(),
+       "457 VBScript runtime error This key is already associated with an element of this collection|TrueTrue11"},
+      {"a member read, and a Set of what is no object",
+       with(kDict, "v = d.Nothing\nr = Seen()\nSet o = d.Count\nResponse.Write r & Seen() & TypeName(o) & v").c_str(),
+       "438 VBScript runtime error Object doesn't support this property or method|424 VBScript runtime error Object required|Emptykept"},
+      {"an argument that fails, and a method of a class that raises",
+       with(kDict, "v = d.Item(1 / 0)\nr = Seen()\nClass Box\nFunction F()\nErr.Raise 9\nEnd Function\nEnd Class\nSet b = New Box\n"
+                   "v = b.F()\nResponse.Write r & Seen() & v").c_str(),
+       "11 VBScript runtime error Division by zero|9 VBScript runtime error Subscript out of range|kept"},
+  });
+}
+
 // Err.Description is the error's text; the page's report of an error nobody caught names what failed.
 TEST(VbscriptStatementRules, ErrDescriptionIsTheErrorsText) {
   expect_output({
