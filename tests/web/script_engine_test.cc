@@ -251,9 +251,11 @@ struct ScriptEngineTest : ::testing::Test {
     const char* value;
     const char* written;
   };
-  void expect_statement_cases(std::span<const StatementCase> cases) {
+  // `prelude` runs before each case's statements (a helper function the values use).
+  void expect_statement_cases(std::span<const StatementCase> cases, std::string_view prelude = {}) {
     for (const StatementCase& c : cases)
-      EXPECT_EQ(utf8(written(std::string("<% ") + c.statements + " %><%= String(" + c.value + ") %>")), c.written)
+      EXPECT_EQ(utf8(written("<% " + std::string(prelude) + c.statements + " %><%= String(" + c.value + ") %>")),
+                c.written)
           << c.statements;
   }
 };
@@ -782,6 +784,31 @@ TEST_F(ScriptEngineTest, ObjectLiteralsDefineTheirPropertiesAsTheLanguageSays) {
        ",function,true"},
   };
   expect_statement_cases(cases);
+}
+
+// Each function a page declares or writes is a new object with its own properties, made on every run.
+TEST_F(ScriptEngineTest, FunctionsHaveTheirOwnPropertiesInOrderWithTheirAttributes) {
+  const char* const describe =
+      "function describe(f) { var names = Object.getOwnPropertyNames(f), out = [];\n"
+      "  for (var i = 0; i < names.length; i++) { var d = Object.getOwnPropertyDescriptor(f, names[i]);\n"
+      "    out.push(names[i] + ':' + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : '')); }\n"
+      "  return out.join(' '); }\n";
+  const StatementCase cases[] = {
+      {"function decl(a, b, c) { return a + b; }", "describe(decl) + '|' + [decl.length, decl.name]",
+       "fileName:c length:c prototype:w name:c|3,decl"},
+      {"var anon = function () {};", "describe(anon) + '|' + anon.length", "fileName:c length:c prototype:w|0"},
+      {"var named = function inner(x) { return typeof inner; };", "describe(named) + '|' + [named.name, named()]",
+       "fileName:c length:c prototype:w name:c|inner,function"},
+      {"function strict(a) { 'use strict'; return a; }", "describe(strict)",
+       "fileName:c length:c prototype:w caller: arguments: name:c"},
+      {"function decl() {}", "describe(decl.prototype) + '|' + (decl.prototype.constructor === decl) + '|' + (new decl() instanceof decl)",
+       "constructor:wc|true|true"},
+      // Closures made in a loop are separate objects sharing one body.
+      {"var fs = []; for (var i = 0; i < 3; i++) fs.push(function (j) { return i + j; }); fs[0].mark = 'x';",
+       "[fs[2](1), fs[0] === fs[1], fs[1].mark, fs[0].mark, fs[1].prototype === fs[2].prototype]",
+       "4,false,,x,false"},
+  };
+  expect_statement_cases(cases, describe);
 }
 
 TEST_F(ScriptEngineTest, RegularExpressionsFindMatchesWhereverTheyStart) {
