@@ -107,7 +107,7 @@ class CalendarPage {
   PageWriter& out_;
 
   // Request state.
-  double now_ = 0;
+  Variant today_text_;  // the short date of the clock
   Variant month_date_;
   Variant selected_date_;  // Empty when nothing is selected
   int year_ = 0;
@@ -119,7 +119,7 @@ class CalendarPage {
   String selected_date_field_;  // the selected date as text, escaped for the attribute
 
   // Grid state. Collection reads that are the same for every cell are made once, on first need.
-  DayMonthYear today_;
+  std::optional<DayMonthYear> today_;  // read from today_text_ once; the month shown's when that is today
   std::optional<DayMonthYear> selected_;
   int first_day_of_week_ = 2;
   int rows_ = 0;

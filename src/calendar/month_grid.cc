@@ -2,7 +2,6 @@
 // and the end of the calendar page.
 #include "calendar/calendar_page.h"
 #include "platform/services/date_arithmetic.h"
-#include "platform/services/date_formatter.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle::calendar {
@@ -114,7 +113,7 @@ void CalendarPage::write_month_grid() {
   rows_ = 1;
   for (int k = 1; k < column; ++k) write_blank_cell(k);
 
-  today_ = parts_of_date(Variant::string(format_date(Variant::date(now_), u"Short Date")));
+  if (!today_) today_ = parts_of_date(today_text_);
   if (!selected_date_.is_empty()) selected_ = parts_of_date(selected_date_);
 
   // The first day is read through the date services; every later day of the month is one day and
@@ -160,7 +159,7 @@ void CalendarPage::write_blank_cell(int column) {
 
 void CalendarPage::write_day_cell(double day, const DayMonthYear& date, int column) {
   const Variant day_value = Variant::date(day);
-  if (date == today_) return write_today_cell(date, column);
+  if (date == *today_) return write_today_cell(date, column);
   if (selected_ && date == *selected_) return write_selected_cell(date, column);
   const OffReasons off{
       .month = month_off(date.month),

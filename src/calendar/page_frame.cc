@@ -170,11 +170,13 @@ void CalendarPage::write_lines(std::span<const Variant> lines) {
 
 void CalendarPage::work_out_request_state() {
   // One reading of the clock serves the month shown and the mark on today.
-  now_ = current_date_time();
+  // Today as the page reads it: the short date of the clock, made once for the month shown and the
+  // mark on today.
+  today_text_ = Variant::string(format_date(Variant::date(current_date_time()), kShortDate));
 
   String posted_month = request_.value(u"Date_jour");
   if (!posted_month.empty()) month_date_ = Variant::string(std::move(posted_month));
-  else if (settings_.date_in.is_null()) month_date_ = Variant::string(format_date(Variant::date(now_), kShortDate));
+  else if (settings_.date_in.is_null()) month_date_ = today_text_;
   else month_date_ = settings_.date_in;
 
   String posted_selection = request_.value(u"date_sel");
@@ -183,6 +185,7 @@ void CalendarPage::work_out_request_state() {
   else selected_date_ = Variant();
 
   const DayMonthYear shown = parts_of_date(month_date_);
+  if (month_date_.same_as(today_text_)) today_ = shown;
   year_ = shown.year;
   month_ = shown.month;
   first_day_ = make_date(static_cast<std::int16_t>(year_), static_cast<std::int16_t>(month_), 1);
