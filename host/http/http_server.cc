@@ -1,8 +1,11 @@
 #include "host/http/http_server.h"
 
 #include <poll.h>
+#include <linux/futex.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -100,6 +103,31 @@ struct Loop {
   std::unordered_set<Connection*> connections;
 };
 
+// Wake-ups handed to sleeping threads, one each: a count that a sleeper takes one from, waiting on
+// the count itself (a futex) while it is zero. Unlike a condition variable it needs no mutex taken
+// again on waking, which would cost the woken thread a system call of its own when it lets go.
+class Wakeups {
+ public:
+  void give(int n = 1) {
+    if (n <= 0) return;
+    count_.fetch_add(n);
+    ::syscall(SYS_futex, count_address(), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr, 0);
+  }
+  void take() {
+    while (true) {
+      int n = count_.load();
+      while (n > 0)
+        if (count_.compare_exchange_weak(n, n - 1)) return;
+      ::syscall(SYS_futex, count_address(), FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+    }
+  }
+
+ private:
+  int* count_address() { return reinterpret_cast<int*>(&count_); }
+  static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+  std::atomic<int> count_{0};
+};
+
 // The page workers: each takes a connection whose request is complete and runs its page.
 //
 // They come in groups, one per event loop (fewer when there are fewer workers than loops), each with
@@ -108,7 +136,7 @@ struct Loop {
 // a worker whose queue is empty takes from another group's before it sleeps, and a loop whose group
 // has no sleeping worker wakes one of another group. The two sides publish first (a sleeper its
 // count, a loop its queue's length) and look at the other side after, so that one of them always
-// sees the other.
+// sees the other. A sleeper counted in `sleeping` is woken by whoever takes it off the count.
 class WorkerPool {
  public:
   void start(unsigned count, unsigned loops, std::function<void(Connection&)> work) {
@@ -119,30 +147,32 @@ class WorkerPool {
   }
   void submit(const Loop& from, std::shared_ptr<Connection> c) {
     Group& own = *groups_[from.index % groups_.size()];
+    bool woken;
     {
       std::lock_guard lock(own.mutex);
       own.queue.push_back(std::move(c));
       own.queued.fetch_add(1);
+      woken = own.wake_one();
     }
-    if (own.sleeping.load() > 0) {
-      own.wanted.notify_one();
-      return;
-    }
+    if (woken) return own.wakeups.give();
     for (const auto& other : groups_) {
       if (other.get() == &own || other->sleeping.load() == 0) continue;
-      std::lock_guard lock(other->mutex);  // it may be between its count and its wait
-      other->wanted.notify_one();
-      return;
+      std::unique_lock lock(other->mutex);
+      if (!other->wake_one()) continue;
+      lock.unlock();
+      return other->wakeups.give();
     }
   }
   // Lets the workers end once the queues are empty, and waits for them.
   void finish() {
     for (const auto& g : groups_) {
+      int sleepers;
       {
         std::lock_guard lock(g->mutex);
         g->quitting = true;
+        sleepers = static_cast<int>(g->sleeping.exchange(0));
       }
-      g->wanted.notify_all();
+      g->wakeups.give(sleepers);
     }
     for (std::thread& t : threads_) t.join();
     threads_.clear();
@@ -152,11 +182,18 @@ class WorkerPool {
  private:
   struct alignas(64) Group {
     std::mutex mutex;
-    std::condition_variable wanted;
     std::deque<std::shared_ptr<Connection>> queue;
-    std::atomic<std::size_t> queued{0};    // the queue's length, for other groups' workers
-    std::atomic<unsigned> sleeping{0};     // workers waiting on `wanted`, for the loops
+    std::atomic<std::size_t> queued{0};  // the queue's length, for other groups' workers
+    std::atomic<unsigned> sleeping{0};   // workers asleep or going to sleep, changed under `mutex`
+    Wakeups wakeups;
     bool quitting = false;
+
+    // With `mutex` held: takes a sleeper off the count, to be given a wake-up.
+    bool wake_one() {
+      if (sleeping.load() == 0) return false;
+      sleeping.fetch_sub(1);
+      return true;
+    }
   };
 
   void serve(Group& own) {
@@ -168,24 +205,25 @@ class WorkerPool {
   }
   // The next connection for a worker of `own`; null once quitting with the queue empty.
   std::shared_ptr<Connection> next(Group& own) {
-    std::unique_lock lock(own.mutex);
     while (true) {
-      if (!own.queue.empty()) return pop(own);
-      if (own.quitting) return nullptr;
-      own.sleeping.fetch_add(1);
-      Group* other = group_with_work(own);
-      if (!other) {
-        own.wanted.wait(lock);
-        own.sleeping.fetch_sub(1);
+      Group* other;
+      bool fetching;
+      {
+        std::lock_guard lock(own.mutex);
+        if (!own.queue.empty()) return pop(own);
+        if (own.quitting) return nullptr;
+        own.sleeping.fetch_add(1);
+        other = group_with_work(own);
+        // Off to another group's work: off the count again, unless a loop took this worker off it
+        // already and so gives it a wake-up, to be taken first.
+        fetching = other && own.wake_one();
+      }
+      if (!fetching) {
+        own.wakeups.take();
         continue;
       }
-      own.sleeping.fetch_sub(1);
-      lock.unlock();
-      {
-        std::lock_guard other_lock(other->mutex);
-        if (!other->queue.empty()) return pop(*other);
-      }
-      lock.lock();
+      std::lock_guard lock(other->mutex);
+      if (!other->queue.empty()) return pop(*other);
     }
   }
   Group* group_with_work(const Group& own) {
