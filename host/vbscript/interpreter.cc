@@ -849,7 +849,7 @@ class Interpreter {
   const Variant* variable_in_place(const Expr& e) {
     if (e.kind != ExprKind::Name) return nullptr;
     if (other_ && other_name(e) != DISPID_UNKNOWN) return nullptr;  // the other program's
-    Resolution found;
+    Found found;
     const Resolution& r = resolution_of(e, found, false);
     switch (r.scope) {
       case Scope::Local: return &frame_->slots[r.slot].target();
@@ -861,34 +861,43 @@ class Interpreter {
     }
   }
 
+  // Room for where resolution_at_run() finds a name, made only when it looks one up: most names are
+  // resolved when the code compiles, and their lookups need none.
+  class Found {
+   public:
+    const Resolution& at(Scope scope, std::int32_t slot) {
+      Resolution& r = place_.emplace();
+      r.scope = scope;
+      r.slot = slot;
+      return r;
+    }
+
+   private:
+    std::optional<Resolution> place_;
+  };
+
   // Where a name lives now. A name resolved Late or Undefined is looked up as the run stands: the
   // procedure's local once it exists, else the page's global of that name (Execute and ExecuteGlobal
   // add globals while the page runs; before the first, the globals are those the compiler knew), else
   // the local, which `assigning` makes.
-  const Resolution& resolution_of(const Expr& e, Resolution& found, bool assigning) {
+  const Resolution& resolution_of(const Expr& e, Found& found, bool assigning) {
     const Resolution& r = e.res;
     if (r.scope != Scope::Late && r.scope != Scope::Undefined) [[likely]] return r;
     return resolution_at_run(e, found, assigning);
   }
-  [[gnu::noinline]] const Resolution& resolution_at_run(const Expr& e, Resolution& found, bool assigning) {
+  [[gnu::noinline]] const Resolution& resolution_at_run(const Expr& e, Found& found, bool assigning) {
     const Resolution& r = e.res;
     if (r.scope == Scope::Late && frame_->made[r.slot]) {
-      found.scope = Scope::Local;
-      found.slot = r.slot;
-      return found;
+      return found.at(Scope::Local, r.slot);
     }
     std::int32_t g = r.global;
     if (g < 0 && own_table_) g = table_->find(e.name);
     if (g >= 0 && global_exists(g)) {
-      found.scope = Scope::Global;
-      found.slot = g;
-      return found;
+      return found.at(Scope::Global, g);
     }
     if (r.scope == Scope::Undefined) return r;
     if (assigning) frame_->made[r.slot] = true;
-    found.scope = Scope::Local;
-    found.slot = r.slot;
-    return found;
+    return found.at(Scope::Local, r.slot);
   }
 
   static bool same_object(IDispatch* a, IDispatch* b) {
@@ -907,7 +916,7 @@ class Interpreter {
     if (other_) {
       if (const DispId id = other_name(e); id != DISPID_UNKNOWN) return call_other(id, kPropertyGet | kMethod, {});
     }
-    Resolution found;
+    Found found;
     const Resolution& r = resolution_of(e, found, false);
     switch (r.scope) {
       case Scope::Local: return frame_->slots[r.slot].value();
@@ -935,7 +944,7 @@ class Interpreter {
     switch (e.kind) {
       case ExprKind::Name: {
         if (other_ && other_name(e) != DISPID_UNKNOWN) return nullptr;  // the other program's
-        Resolution found;
+        Found found;
         const Resolution& r = resolution_of(e, found, true);
         switch (r.scope) {
           case Scope::Local: return &frame_->slots[r.slot].target();
@@ -989,7 +998,7 @@ class Interpreter {
     const Expr& callee = *e.left;
     Arguments args;
     if (callee.kind == ExprKind::Name) {
-      Resolution found;
+      Found found;
       const Resolution& r = resolution_of(callee, found, false);
       switch (r.scope) {
         case Scope::Global: {
@@ -1074,7 +1083,7 @@ class Interpreter {
             return;
           }
         }
-        Resolution found;
+        Found found;
         const Resolution& r = resolution_of(target, found, false);
         if (r.scope == Scope::Global && global_entry(r.slot).proc) {
           call_procedure(*global_entry(r.slot).proc, nullptr, {}, false);
@@ -1495,7 +1504,7 @@ class Interpreter {
             return;
           }
         }
-        Resolution found;
+        Found found;
         const Resolution& r = resolution_of(target, found, true);
         switch (r.scope) {
           case Scope::Local: frame_->slots[r.slot].target() = std::move(value); return;
