@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <shared_mutex>
 #include <string>
 #include <sstream>
 
@@ -125,6 +126,14 @@ GlobalAsa::GlobalAsa(std::filesystem::path site_root, std::shared_ptr<const Scri
 
 std::shared_ptr<const GlobalAsa::Programs> GlobalAsa::programs(std::optional<ScriptFailure>& failure) {
   const FileStamp now = version_of(file_);
+  {
+    // Every new session asks: the pages share the lock while the file stays as it was.
+    std::shared_lock lock(mutex_);
+    if (programs_ && now == stamp_) {
+      failure = failure_;
+      return programs_;
+    }
+  }
   std::lock_guard lock(mutex_);
   if (programs_ && now == stamp_) {
     failure = failure_;

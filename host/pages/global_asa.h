@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ class GlobalAsa {
   std::filesystem::path file_;
   std::shared_ptr<const ScriptLanguages> languages_;
   std::function<void(const std::string&)> log_;
-  std::mutex mutex_;
+  std::shared_mutex mutex_;
   FileStamp stamp_;
   std::shared_ptr<const Programs> programs_;
   std::optional<ScriptFailure> failure_;

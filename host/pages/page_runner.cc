@@ -338,7 +338,7 @@ std::shared_ptr<const CompiledPage> PageCache::get(const PageLocation& page) {
   const std::string key = page.virtual_path + '\n' + page.file.string();
   std::shared_ptr<const CompiledPage> known;
   {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (auto it = pages_.find(key); it != pages_.end()) known = it->second;
   }
   if (known) {

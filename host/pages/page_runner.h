@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -96,7 +97,7 @@ class PageCache {
 
  private:
   std::shared_ptr<const ScriptLanguages> languages_;
-  std::mutex mutex_;
+  std::shared_mutex mutex_;  // shared while looking a page up
   std::unordered_map<std::string, std::shared_ptr<const CompiledPage>> pages_;
 };
 

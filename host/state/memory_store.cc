@@ -34,11 +34,15 @@ class MemoryStore final : public StateStore {
   }
   void save_session(const std::string& id, const std::string& record, std::chrono::seconds timeout) override {
     const Clock::time_point expires = Clock::now() + timeout;
+    // The copy is made, and the record it replaces let go, outside the shard's lock.
+    std::string kept = record;
     Shard& shard = shard_of(id);
-    std::lock_guard lock(shard.mutex);
-    auto [it, added] = shard.sessions.try_emplace(id);
-    it->second.record = record;
-    shard.reschedule(*it, expires);
+    {
+      std::lock_guard lock(shard.mutex);
+      auto [it, added] = shard.sessions.try_emplace(id);
+      it->second.record.swap(kept);
+      shard.reschedule(*it, expires);
+    }
   }
   void touch_session(const std::string& id, std::chrono::seconds timeout) override {
     const Clock::time_point expires = Clock::now() + timeout;
@@ -128,7 +132,7 @@ class MemoryStore final : public StateStore {
  private:
   // Sessions are spread over shards by identifier, each with its own lock, so that the pages of
   // many workers starting and saving sessions at once seldom wait for each other.
-  static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kShards = 64;
   // By expiry time; the identifier is the key of the session's entry, whose address is stable.
   using Expiry = std::multimap<Clock::time_point, const std::string*>;
   struct Session {
