@@ -26,6 +26,12 @@ void* tavrelle_current_own_pointer(duk_context* ctx, void* key);
 duk_bool_t tavrelle_current_own_number(duk_context* ctx, void* key, duk_double_t* out);
 // The function behind the objects' Proxies, which `typeof` reads as "object" (set once).
 extern duk_c_function tavrelle_host_object_call;
+// The handler's get and set traps, and the functions the engine runs in their place with the trap's
+// arguments already on the stack from `target` on (duktape_proxy_traps.c.in; set once).
+extern duk_c_function tavrelle_host_get_trap;
+extern duk_ret_t (*tavrelle_host_get)(duk_context* ctx, duk_idx_t target);
+extern duk_c_function tavrelle_host_set_trap;
+extern duk_ret_t (*tavrelle_host_set)(duk_context* ctx, duk_idx_t target);
 // The object and key of the property the engine is reading for a call (duktape_proxy_traps.c.in).
 extern thread_local void* tavrelle_call_target;
 extern thread_local void* tavrelle_call_key;
@@ -355,21 +361,24 @@ bool is_probe_name(std::string_view name) {
 
 // ---- Proxy traps --------------------------------------------------------------------------------
 
-// Whether the engine reads this key of this Proxy (the receiver) to call it: `obj.name(args)`. The
-// mark is taken by the first trap that sees it.
-bool read_for_call(duk_context* ctx) {
-  const bool marked = tavrelle_call_target && tavrelle_call_target == duk_get_heapptr(ctx, 2) &&
-                      tavrelle_call_key == duk_get_heapptr(ctx, 1);
+// Whether the engine reads the key at `key` of the Proxy at `receiver` to call it: `obj.name(args)`.
+// The mark is taken by the first trap that sees it.
+bool read_for_call(duk_context* ctx, duk_idx_t key, duk_idx_t receiver) {
+  const bool marked = tavrelle_call_target && tavrelle_call_target == duk_get_heapptr(ctx, receiver) &&
+                      tavrelle_call_key == duk_get_heapptr(ctx, key);
   tavrelle_call_target = nullptr;
   return marked;
 }
 
-// get(target, key, receiver)
-duk_ret_t trap_get(duk_context* ctx) {
-  const bool for_call = read_for_call(ctx);
-  if (duk_is_symbol(ctx, 1)) return 0;
-  BoundObject& b = live_bound(ctx, 0);
-  const std::string_view name = key_view(ctx, 1);
+// get(target, key, receiver), with the target at `target` and the others after it. The engine runs it
+// in place when a page reads a property of an object (duktape_proxy_traps.c.in), and as the
+// handler's trap otherwise. Returns 0 for undefined or 1 with the value pushed, as a trap does.
+duk_ret_t property_get(duk_context* ctx, duk_idx_t target) {
+  const duk_idx_t key = target + 1;
+  const bool for_call = read_for_call(ctx, key, target + 2);
+  if (duk_is_symbol(ctx, key)) return 0;
+  BoundObject& b = live_bound(ctx, target);
+  const std::string_view name = key_view(ctx, key);
   if (name == kAssignMember) {
     duk_push_heapptr(ctx, heap_state(ctx).assign);
     return 1;
@@ -391,26 +400,32 @@ duk_ret_t trap_get(duk_context* ctx) {
   // (`list.Item(1)`). A put-only property fails here with the object's own error.
   if (m.typed && !m.method && (!m.get || required_params(m.get) == 0) &&
       !(for_call && m.get && !m.get->params.empty())) {
-    call_and_push(ctx, b, m, kPropertyGet, 0, 0);
+    call_and_push(ctx, b, m, kPropertyGet, duk_get_top(ctx), 0);
     return 1;
   }
-  push_member_function(ctx, 0, b, name, m);
+  push_member_function(ctx, target, b, name, m);
   return 1;
 }
 
-// set(target, key, value, receiver)
-duk_ret_t trap_set(duk_context* ctx) {
-  BoundObject& b = live_bound(ctx, 0);
-  if (duk_is_symbol(ctx, 1)) raise(ctx, kNoSuchMember, u"", u"Object doesn't support this property or method");
-  const std::string_view name = key_view(ctx, 1);
+duk_ret_t trap_get(duk_context* ctx) { return property_get(ctx, 0); }
+
+// set(target, key, value, receiver), at `target` and after it: run in place, or as the trap, as
+// property_get() is.
+duk_ret_t property_set(duk_context* ctx, duk_idx_t target) {
+  const duk_idx_t key = target + 1;
+  BoundObject& b = live_bound(ctx, target);
+  if (duk_is_symbol(ctx, key)) raise(ctx, kNoSuchMember, u"", u"Object doesn't support this property or method");
+  const std::string_view name = key_view(ctx, key);
   const Member m = find_member(b, name);
   if (m.id == DISPID_UNKNOWN)
     raise(ctx, kNoSuchMember, utf16(name), u"Object doesn't support this property or method: " + utf16(name));
-  duk_dup(ctx, 2);
+  duk_dup(ctx, target + 2);
   call_and_push(ctx, b, m, kPropertyPut, duk_get_top_index(ctx), 1);
   duk_push_true(ctx);
   return 1;
 }
+
+duk_ret_t trap_set(duk_context* ctx) { return property_set(ctx, 0); }
 
 // has(target, key)
 duk_ret_t trap_has(duk_context* ctx) {
@@ -545,8 +560,10 @@ void* tavrelle_handler_without_call_traps(void* heap_udata) {
 namespace tavrelle::jscript {
 
 void install_object_proxy(duk_context* ctx, duk_idx_t stash, HeapState& state) {
-  static const bool typeof_set = (tavrelle_host_object_call = default_member_call, true);
-  (void)typeof_set;
+  static const bool hooks_set =
+      (tavrelle_host_object_call = default_member_call, tavrelle_host_get_trap = trap_get,
+       tavrelle_host_get = property_get, tavrelle_host_set_trap = trap_set, tavrelle_host_set = property_set, true);
+  (void)hooks_set;
   stash = duk_normalize_index(ctx, stash);
   // Keys and objects the binding pushes by pointer; the stash keeps them alive.
   duk_push_array(ctx);

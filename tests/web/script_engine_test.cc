@@ -786,6 +786,24 @@ TEST_F(ScriptEngineTest, ObjectLiteralsDefineTheirPropertiesAsTheLanguageSays) {
   expect_statement_cases(cases);
 }
 
+// Reads and assignments of an object's properties, wherever an expression makes them: each leaves
+// the value where the expression expects it.
+TEST_F(ScriptEngineTest, PropertiesOfObjectsAreReadAndAssignedInsideAnyExpression) {
+  const char* const made = "var d = Server.CreateObject('Scripting.Dictionary'); d.Add('a', 1); ";
+  const StatementCase cases[] = {
+      {"", "[d.Count, d.Item('a'), Reflect.get(d, 'Count'), d.Count + d.Count, 'Count' in d]", "1,1,1,2,true"},
+      {"var s = 0; for (var i = 0; i < 3; i++) s += d.Count * (d.Count + i);", "s", "6"},
+      // The compare mode may change while the dictionary is empty.
+      {"var e = Server.CreateObject('Scripting.Dictionary'); e.CompareMode = 1; var r = (e.CompareMode = 0);",
+       "[r, e.CompareMode, Reflect.set(e, 'CompareMode', 1), e.CompareMode]", "0,0,true,1"},
+      {"var o = {inner: Server.CreateObject('Scripting.Dictionary')}; o.inner.CompareMode = d.Count;",
+       "[o.inner.CompareMode, typeof o.inner.Exists]", "1,function"},
+      {"var caught = ''; try { d.Nope = 1; } catch (e) { caught = e.number + ' ' + e.source; }", "caught",
+       "-2146827850 Nope"},
+  };
+  expect_statement_cases(cases, made);
+}
+
 // Each function a page declares or writes is a new object with its own properties, made on every run.
 TEST_F(ScriptEngineTest, FunctionsHaveTheirOwnPropertiesInOrderWithTheirAttributes) {
   const char* const describe =
