@@ -10,6 +10,13 @@ bool holds_true(const Variant& v) {
   return v.is_number() && to_double(v) != 0;
 }
 
+// The text of a value a host call returned: a string is taken over, not copied; any other value is
+// put through the text conversion.
+String text_of_result(Variant v) {
+  if (v.is_string() && !v.is_ref()) return std::move(*v.string_storage());
+  return to_text(v);
+}
+
 // Request values and server variables may come back as value lists (objects whose default member
 // is the text); those are read down to the text.
 String text_value(Variant v) {
@@ -18,7 +25,7 @@ String text_value(Variant v) {
     if (!list) return {};
     v = invoke(list, DISPID_VALUE, kPropertyGet | kMethod, {});
   }
-  return to_text(v);
+  return text_of_result(std::move(v));
 }
 
 }  // namespace
@@ -44,7 +51,7 @@ Variant KeyedCollection::item(const Variant& key) {
   return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, {&arg, 1});
 }
 
-String KeyedCollection::text(const Variant& key) { return to_text(item(key)); }
+String KeyedCollection::text(const Variant& key) { return text_of_result(item(key)); }
 
 void KeyedCollection::assign(const Variant& key, const Variant& value) {
   Variant args[] = {argument_ref(key), argument_ref(value)};
