@@ -102,9 +102,6 @@ class PageWriter {
   void write(const Pieces&... pieces) {
     String& text = *piece_.string_storage();
     text.clear();
-    // A writer serves one page: its buffer is given room for most pieces at once instead of
-    // growing piece by piece.
-    if (text.capacity() < kPieceRoom) text.reserve(kPieceRoom);
     (append(text, pieces), ...);
     flush();
   }
@@ -131,7 +128,6 @@ class PageWriter {
   }
   void flush();
 
-  static constexpr std::size_t kPieceRoom = 256;
   ComPtr<IDispatch> response_;
   BoundMember write_{u"Write"};
   Variant piece_;  // a string variant, handed to every Write
