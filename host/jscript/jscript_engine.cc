@@ -39,6 +39,10 @@ duk_size_t tavrelle_builtins_state(duk_context* ctx, void* const* objects, duk_s
 duk_bool_t tavrelle_builtins_unchanged(duk_context* ctx, void* const* objects, duk_size_t count, const char* state,
                                        duk_size_t size);
 void tavrelle_push_program(duk_context* ctx, void* program);
+// Also added: the count of property entries an object has used, and room made for `more` further
+// properties at once.
+duk_uint32_t tavrelle_property_count(duk_context* ctx, duk_idx_t idx);
+void tavrelle_reserve_properties(duk_context* ctx, duk_idx_t idx, duk_uint32_t more);
 
 // The engine's interrupt check (configured into Duktape as its execution-timeout check): true stops
 // the running script with an error it cannot catch, until the script has unwound completely.
@@ -229,6 +233,9 @@ struct JScriptEngine::Impl {
     std::string bytecode;
     void* program = nullptr;         // the function in the heap of generation `heap`
     std::uint64_t heap = 0;
+    // The names the page's global object held at the end of its last run: the next run's global is
+    // made with room for them, instead of growing a few entries at a time as the page declares them.
+    std::uint32_t global_names = 0;
   };
   std::unordered_map<std::string, Compiled> compiled;  // by the page's file
   std::uint64_t heap_generation = 0;                   // counts the heaps made
@@ -363,6 +370,7 @@ duk_ret_t run_page(duk_context* ctx, void* udata) {
   if (call.compiled->heap != call.heap) make_program(ctx, call);
   duk_push_heap_stash(ctx);
   duk_push_object(ctx);
+  tavrelle_reserve_properties(ctx, -1, call.compiled->global_names);
   duk_get_prop_string(ctx, -2, kGlobalKey);
   duk_set_prototype(ctx, -2);
   for (const auto& [name, obj] : call.scope->objects) {
@@ -386,11 +394,16 @@ duk_ret_t close_shared(duk_context* ctx, void*) {
   return 0;
 }
 
-duk_ret_t restore_global(duk_context* ctx, void*) {
+// Also notes how many names the page's global object came to hold (`udata`: its kept program, if
+// any).
+duk_ret_t restore_global(duk_context* ctx, void* udata) {
+  duk_push_global_object(ctx);
   duk_push_heap_stash(ctx);
   duk_get_prop_string(ctx, -1, kGlobalKey);
+  if (udata && duk_get_heapptr(ctx, -3) != duk_get_heapptr(ctx, -1))
+    static_cast<JScriptEngine::Impl::Compiled*>(udata)->global_names = tavrelle_property_count(ctx, -3);
   duk_set_global_object(ctx);
-  duk_pop(ctx);
+  duk_pop_2(ctx);
   return 0;
 }
 
@@ -495,7 +508,11 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
   if (scope.move_deadline) *scope.move_deadline = std::move(outer_mover);
   state.heap_limit = SIZE_MAX;
 
-  if (call.must_compile && rc != DUK_EXEC_SUCCESS && call.compiling) impl.compiled.erase(file);
+  Impl::Compiled* kept = &compiled;
+  if (call.must_compile && rc != DUK_EXEC_SUCCESS && call.compiling) {
+    impl.compiled.erase(file);
+    kept = nullptr;
+  }
 
   if (rc != DUK_EXEC_SUCCESS && stop != StopReason::Ended) {
     CaughtError caught;
@@ -529,7 +546,7 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
     duk_safe_call(ctx, close_shared, nullptr, 0, 1);
     duk_pop(ctx);
   }
-  duk_safe_call(ctx, restore_global, nullptr, 0, 1);
+  duk_safe_call(ctx, restore_global, kept, 0, 1);
   duk_pop(ctx);
   release_page_objects(ctx, run);
   state.run = nullptr;

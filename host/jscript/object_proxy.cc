@@ -21,6 +21,8 @@
 void* tavrelle_own_pointer(duk_context* ctx, duk_idx_t idx, void* key);
 duk_bool_t tavrelle_own_number(duk_context* ctx, duk_idx_t idx, void* key, duk_double_t* out);
 void tavrelle_set_own(duk_context* ctx, duk_idx_t idx, void* key, duk_bool_t finalizer);
+// Also added: room made at once for `more` further properties of the object at `idx`.
+void tavrelle_reserve_properties(duk_context* ctx, duk_idx_t idx, duk_uint32_t more);
 // Also added: those properties of the function now running.
 void* tavrelle_current_own_pointer(duk_context* ctx, void* key);
 duk_bool_t tavrelle_current_own_number(duk_context* ctx, void* key, duk_double_t* out);
@@ -328,6 +330,7 @@ void push_member_function(duk_context* ctx, duk_idx_t target, BoundObject& b, st
     return;
   }
   duk_push_c_function(ctx, member_call, DUK_VARARGS);
+  tavrelle_reserve_properties(ctx, -1, m.typed ? 4 : 6);
   // The function keeps the target alive: a member read off an object may outlive the object's value.
   duk_dup(ctx, target);
   put_by_key(ctx, -2, state.key_target);
@@ -643,6 +646,7 @@ void push_object(duk_context* ctx, IDispatch* obj) {
   // The target and its finalizer first: a failed allocation (the page at its memory limit) then
   // leaves nothing behind, and from put_by_key on the finalizer owns the BoundObject.
   duk_push_c_function(ctx, default_member_call, DUK_VARARGS);
+  tavrelle_reserve_properties(ctx, -1, 2);
   duk_push_heapptr(ctx, state.finalizer);
   tavrelle_set_own(ctx, -2, nullptr, true);
   auto owned = std::make_unique<BoundObject>();
