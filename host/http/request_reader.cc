@@ -1,6 +1,11 @@
 #include "host/http/request_reader.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/basic_parser.hpp>
@@ -15,6 +20,25 @@ using beast::error_code;
 namespace {
 
 constexpr const char* kHeadTooLarge = "The request head is larger than the server accepts.";
+
+// The length of the run at the start of `bytes` that holds no CR, LF or NUL (and no blank, with
+// `blanks_stop`): the bytes of a line that need no look of their own, 16 at a time.
+std::size_t plain_run(std::string_view bytes, bool blanks_stop) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+  const __m128i blank = _mm_set1_epi8(blanks_stop ? ' ' : '\r');
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, blank)));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) return i + std::countr_zero(mask);
+  }
+#endif
+  while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != '\0' && !(blanks_stop && bytes[i] == ' '))
+    ++i;
+  return i;
+}
 
 // Beast's grammar and framing, with the fields and the body kept in the request.
 class Parser final : public bhttp::basic_parser<true> {
@@ -112,15 +136,17 @@ RequestReader::Step RequestReader::refuse(int status, const char* message) {
 // and is lenient on a few line ends; those are refused here, before it sees them.
 bool RequestReader::head_bytes_are_clean(std::string_view bytes) {
   for (; scanned_ < bytes.size(); ++scanned_) {
-    if (!after_cr_ && line_ > 0 && line_size_ > 0) {
-      // Inside a field line only a CR, an LF or a NUL needs a look, and the limit: the run up to the
-      // next such byte is counted at once.
+    if (!after_cr_ && line_size_ > 0) {
+      // Inside a line only a CR, an LF or a NUL needs a look (and a blank in the request line), and
+      // the limit: the run up to the next such byte is counted at once.
       const std::size_t end = std::min(bytes.size(), scanned_ + (max_header_bytes_ - head_size_));
-      std::size_t at = scanned_;
-      while (at < end && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != '\0') ++at;
-      head_size_ += at - scanned_;
-      line_size_ += at - scanned_;
-      scanned_ = at;
+      const std::size_t run = plain_run(bytes.substr(scanned_, end - scanned_), line_ == 0);
+      if (run > 0) {
+        head_size_ += run;
+        line_size_ += run;
+        scanned_ += run;
+        previous_ = bytes[scanned_ - 1];
+      }
       if (scanned_ == bytes.size()) break;
     }
     // Beast holds each of its steps (the request line, the fields) to the limit on its own; the
