@@ -829,6 +829,26 @@ TEST_F(ScriptEngineTest, FunctionsHaveTheirOwnPropertiesInOrderWithTheirAttribut
   expect_statement_cases(cases, describe);
 }
 
+TEST_F(ScriptEngineTest, ForInVisitsEachEnumerableKeyOnceInTheLanguagesOrder) {
+  const char* const keys = "function keys(o) { var out = []; for (var k in o) out.push(k); return out.join(','); }\n";
+  const StatementCase cases[] = {
+      // Index keys first in numeric order, then the others as they were made.
+      {"var o = {b: 1, a: 2, 10: 3, 2: 4, c: 5};", "keys(o)", "2,10,b,a,c"},
+      // Own keys before inherited ones, and a key the object shadows only once.
+      {"var base = {x: 1, shared: 2}, o = Object.create(base); o.shared = 3; o.y = 4; o[1] = 5;", "keys(o)",
+       "1,shared,y,x"},
+      {"Object.prototype.extra = 1; var r = keys({own: 1}); delete Object.prototype.extra;", "r", "own,extra"},
+      // A key deleted before it is reached is skipped; one added meanwhile is not visited.
+      {"var o = {a: 1, b: 2, c: 3}, seen = []; for (var k in o) { seen.push(k); delete o.b; o.z = 0; }", "seen",
+       "a,c"},
+      {"var big = {}; for (var i = 0; i < 40; i++) big['k' + i] = i; var list = keys(big).split(',');",
+       "[list.length, list[0], list[39]]", "40,k0,k39"},
+      {"var a = [5, 6]; a[4] = 7; a.x = 1;", "[keys(a), keys('ab'), keys(null), keys(Object.create(null))]",
+       "0,1,4,x,0,1,,"},
+  };
+  expect_statement_cases(cases, keys);
+}
+
 TEST_F(ScriptEngineTest, RegularExpressionsFindMatchesWhereverTheyStart) {
   const StatementCase cases[] = {
       {"var s = 'a<b<c';", "s.replace(/</g, '&lt;')", "a&lt;b&lt;c"},
