@@ -1225,7 +1225,8 @@ class Interpreter {
     ExceptionInfo excep;
     const HResult hr = obj->Invoke(id, flags, args, &out, &excep, nullptr);
     if (failed(hr)) [[unlikely]] return invoke_failed(obj, id, flags, args, invoke_error(hr, excep), failure);
-    host_.check_limits();
+    // The run's own Err writes nothing, ends nothing and takes no time: the limits are as they were.
+    if (obj != err_.get()) host_.check_limits();
     check_string(out);  // a member's text (a whole file read at once) counts as soon as it comes
     return out;
   }
@@ -1601,7 +1602,7 @@ class Interpreter {
   std::shared_ptr<RunLink> link_;
   ComPtr<ErrObject> err_;
   Frame* frame_ = nullptr;
-  std::vector<Frame*> frames_;  // every active frame, for the memory count
+  boost::container::small_vector<Frame*, 16> frames_;  // every active frame, for the memory count
   std::unordered_set<ClassInstance*> instances_;
   std::vector<bool> made_globals_;  // by slot: the implicit globals page-level code has assigned
   std::shared_ptr<host::PageMemory> memory_ = host::PageMemory::current();  // what host collections hold

@@ -24,6 +24,7 @@ struct CompiledEntry {
   std::vector<String> host_names;
   std::unique_ptr<CompiledProgram> program;
   std::optional<SyntaxError> error;
+  std::vector<Variant> literal_values;  // the page's text, written by reference without a copy
 };
 
 // The program is compiled again only when the page or the names of the host's objects change; a
@@ -45,7 +46,9 @@ CompiledEntry& compiled_for(const std::shared_ptr<const pages::CompiledPage>& pa
     scope_names.push_back(name);
     names.push_back(utf16(name));
   }
-  entry = CompiledEntry{page, std::move(scope_names), std::move(names), nullptr, std::nullopt};
+  entry = CompiledEntry{page, std::move(scope_names), std::move(names), nullptr, std::nullopt, {}};
+  entry.literal_values.reserve(page->literals.size());
+  for (const String& text : page->literals) entry.literal_values.push_back(Variant::string(text));
   try {
     entry.program = compile_program(utf16(page->script), entry.host_names, page->literals);
   } catch (const SyntaxError& e) {
@@ -87,8 +90,10 @@ void place_in_source(const std::string& script, const SyntaxError& error, pages:
 
 class PageHost final : public ScriptHost {
  public:
-  PageHost(const pages::CompiledPage& page, const pages::PageScope& scope, const pages::PageLimits& limits)
+  PageHost(const pages::CompiledPage& page, std::vector<Variant>& literals, const pages::PageScope& scope,
+           const pages::PageLimits& limits)
       : page_(page),
+        literals_(literals),
         scope_(scope),
         limits_(limits),
         started_(std::chrono::steady_clock::now()),
@@ -115,8 +120,8 @@ class PageHost final : public ScriptHost {
   IDispatch* host_object(std::size_t index) override { return scope_.objects.at(index).second; }
 
   void write_literal(std::size_t index) override {
-    if (index >= page_.literals.size()) return;
-    Variant arg[1] = {Variant::string(page_.literals[index])};
+    if (index >= literals_.size()) return;
+    Variant arg[1] = {Variant::ref(literals_[index])};
     tavrelle::invoke(scope_.response, write_id_, kMethod, arg);
   }
   void write_value(Variant value) override {
@@ -164,6 +169,7 @@ class PageHost final : public ScriptHost {
 
  private:
   const pages::CompiledPage& page_;
+  std::vector<Variant>& literals_;
   const pages::PageScope& scope_;
   const pages::PageLimits& limits_;
   std::chrono::steady_clock::time_point started_;
@@ -220,7 +226,7 @@ class VBScriptLanguage final : public pages::ScriptLanguage {
     std::optional<RunFailure> failure;
     std::optional<pages::ScriptFailure> other_failure;
     try {
-      PageHost host(*page, scope, limits);
+      PageHost host(*page, compiled.literal_values, scope, limits);
       RunLimits run_limits;
       run_limits.max_memory_bytes = limits.max_page_memory_bytes;
       failure = run_program(*compiled.program, host, run_limits);
