@@ -58,13 +58,13 @@ void KeyedCollection::assign(const Variant& key, const Variant& value) {
   invoke_without_result(object_.get(), item_.id(object_.get()), kPropertyPut, args);
 }
 
-String RequestLink::value(StringView field) {
-  Variant name = Variant::string(field);
+String RequestLink::value(const Variant& field) {
+  Variant name = argument_ref(field);
   return text_value(invoke(object_.get(), DISPID_VALUE, kPropertyGet | kMethod, {&name, 1}));
 }
 
-String RequestLink::server_variable(StringView name) {
-  Variant key = Variant::string(name);
+String RequestLink::server_variable(const Variant& name) {
+  Variant key = argument_ref(name);
   Variant v = invoke(object_.get(), server_variables_.id(object_.get()), kPropertyGet | kMethod, {&key, 1});
   return text_value(std::move(v));
 }

@@ -59,9 +59,10 @@ class RequestLink {
   RequestLink() = default;
   explicit RequestLink(ComPtr<IDispatch> object) : object_(std::move(object)) {}
 
-  // The posted or query-string value of a field as text; the empty text when there is none.
-  String value(StringView field);
-  String server_variable(StringView name);
+  // The posted or query-string value of a field as text; the empty text when there is none. The
+  // names are string variants (handed over by reference, as a collection's keys).
+  String value(const Variant& field);
+  String server_variable(const Variant& name);
 
  private:
   ComPtr<IDispatch> object_;

@@ -84,10 +84,11 @@ bool CalendarPage::special_column(int column) {
 }
 
 bool CalendarPage::listed(Listing which, const Variant& key) {
-  KeyedCollection* const lists[] = {&collections_.week_day_off, &collections_.day_off, &collections_.month_off,
-                                    &collections_.date_off, &collections_.date_memo};
-  static_assert(std::size(lists) == kListingCount);
-  KeyedCollection& list = *lists[which];
+  static constexpr KeyedCollection CalendarCollections::*kLists[] = {
+      &CalendarCollections::week_day_off, &CalendarCollections::day_off, &CalendarCollections::month_off,
+      &CalendarCollections::date_off, &CalendarCollections::date_memo};
+  static_assert(std::size(kLists) == kListingCount);
+  KeyedCollection& list = collections_.*kLists[which];
   auto& holds_items = holds_items_[which];
   if (!holds_items) holds_items = list.count() > 0;
   return *holds_items && list.exists(key);

@@ -36,6 +36,15 @@ using Control = CalendarPage::NavigationControl;
 
 constexpr StringView kShortDate = u"Short Date";
 
+// What the page reads from the request, in the order it reads them.
+enum RequestName { kPostedMonth, kPostedSelection, kUserAgent, kScriptName };
+constexpr StringView kRequestNames[] = {u"Date_jour", u"date_sel", u"HTTP_USER_AGENT", u"SCRIPT_NAME"};
+
+const Variant& request_name(RequestName which) {
+  static const auto names = string_variants(kRequestNames);
+  return names[which];
+}
+
 // The fixed lines of the head: before the style rules, between the rules and the body of PassBack,
 // and after it.
 constexpr StringView kHeadStart[] = {
@@ -127,8 +136,8 @@ void CalendarPage::write() {
   work_out_request_state();
   write_head();
   write_frame_start();
-  String user_agent = request_.server_variable(u"HTTP_USER_AGENT");
-  script_name_ = request_.server_variable(u"SCRIPT_NAME");
+  String user_agent = request_.server_variable(request_name(kUserAgent));
+  script_name_ = request_.server_variable(request_name(kScriptName));
   if (find_text(1, user_agent, u"MSIE 3", 0) > 0) write_old_browser_header();
   else write_standard_header();
   write_fixed(kRowEndLine);
@@ -174,12 +183,12 @@ void CalendarPage::work_out_request_state() {
   // mark on today.
   today_text_ = Variant::string(format_date(Variant::date(current_date_time()), kShortDate));
 
-  String posted_month = request_.value(u"Date_jour");
+  String posted_month = request_.value(request_name(kPostedMonth));
   if (!posted_month.empty()) month_date_ = Variant::string(std::move(posted_month));
   else if (settings_.date_in.is_null()) month_date_ = today_text_;
   else month_date_ = settings_.date_in;
 
-  String posted_selection = request_.value(u"date_sel");
+  String posted_selection = request_.value(request_name(kPostedSelection));
   if (!posted_selection.empty()) selected_date_ = Variant::string(std::move(posted_selection));
   else if (!settings_.date_in.is_null()) selected_date_ = settings_.date_in;
   else selected_date_ = Variant();
