@@ -849,6 +849,22 @@ TEST_F(ScriptEngineTest, ForInVisitsEachEnumerableKeyOnceInTheLanguagesOrder) {
   expect_statement_cases(cases, keys);
 }
 
+TEST_F(ScriptEngineTest, StringsJoinedByPlusKeepEveryCharacterAtAnyLength) {
+  const char* const text = "var ten = 'abcdefghij', long = ''; for (var i = 0; i < 100; i++) long += ten;\n";
+  const StatementCase cases[] = {
+      {"var s = 'a' + 'b' + 1 + true + null + undefined;", "[s, s.length, ('' + '').length]", "ab1truenullundefined,20,0"},
+      {"var s = '\\u00e9' + '\\u4e2d', pair = '\\ud83d' + '\\ude00';", "[s.length, s.charCodeAt(1), pair.length, pair === '\\ud83d\\ude00']",
+       "2,20013,2,true"},
+      // Either side of the length joined on the stack.
+      {"var a = long.slice(0, 255) + long.slice(0, 257), b = a + 'x', c = long + long;",
+       "[a.length, a.charAt(255), a.charAt(511), b.length, b.charAt(512), c.length, c.slice(995, 1005)]",
+       "512,a,g,513,x,2000,fghijabcde"},
+      {"var s = 'x'; for (var i = 0; i < 10; i++) s = s + s; var o = {}; o['k' + 1] = 1;", "[s.length, o.k1, 'k' + 1 === 'k1']",
+       "1024,1,true"},
+  };
+  expect_statement_cases(cases, text);
+}
+
 TEST_F(ScriptEngineTest, RegularExpressionsFindMatchesWhereverTheyStart) {
   const StatementCase cases[] = {
       {"var s = 'a<b<c';", "s.replace(/</g, '&lt;')", "a&lt;b&lt;c"},
