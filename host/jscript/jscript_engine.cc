@@ -64,11 +64,19 @@ long offset_at(long long seconds) {
 
 }  // namespace
 
+namespace {
+
+// The local zone's generation as a page on this thread began (0 while none runs): the page's dates
+// all use the zone as it was read then, instead of asking on every date whether it was read again.
+thread_local std::uint64_t t_page_zone_generation = 0;
+
+}  // namespace
+
 // The script's local time: the process's zone, as the C library gives it. Offsets change only at
 // zone transitions, which fall on quarter hours for every zone in use today; so a quarter hour whose
 // first and last seconds have the same offset is remembered for it (per thread, until the local zone
-// is read again: platform/services/local_zone.h). One that holds a transition, or an odd historical
-// one, is asked second by second.
+// is read again: platform/services/local_zone.h; a running page keeps the zone it began with). One
+// that holds a transition, or an odd historical one, is asked second by second.
 duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms) {
   if (!std::isfinite(utc_ms)) return 0;
   const long long seconds = static_cast<long long>(std::floor(utc_ms / 1000));
@@ -80,7 +88,8 @@ duk_int_t tavrelle_script_local_offset(duk_double_t utc_ms) {
   };
   thread_local Entry cache[64];
   thread_local std::uint64_t cache_generation = 0;
-  if (const std::uint64_t generation = tavrelle::local_zone_generation(); generation != cache_generation) {
+  const std::uint64_t generation = t_page_zone_generation != 0 ? t_page_zone_generation : tavrelle::local_zone_generation();
+  if (generation != cache_generation) {
     std::fill(std::begin(cache), std::end(cache), Entry{});
     cache_generation = generation;
   }
@@ -475,6 +484,11 @@ std::optional<ScriptFailure> JScriptEngine::run(const std::shared_ptr<const Comp
 
   HeapState& state = impl.state;
   HeapState* const outer = enter_heap(&state);
+  // The page's dates keep the zone as it is read now; the caller's (an outer page's) comes back after.
+  struct PageZone {
+    std::uint64_t outer = std::exchange(t_page_zone_generation, local_zone_generation());
+    ~PageZone() { t_page_zone_generation = outer; }
+  } page_zone;
   state.run = &run;
   state.stop = StopReason::None;
   state.last_plain_throw_line = 0;
