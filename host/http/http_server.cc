@@ -300,7 +300,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void parse();
   // Decides where the request goes once its head is read; true when its body is to be read next.
   bool on_head();
-  bool resolve_target(fs::path& file, std::string& virtual_path);
+  // `seen`: the file's stamp as the lookup found it, when it knows it.
+  bool resolve_target(fs::path& file, std::string& virtual_path, std::optional<pages::FileStamp>& seen);
   void serve_file(const fs::path& file);
   void plain(int status, std::string_view text);
   void dispatch();
@@ -367,6 +368,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::chrono::system_clock::time_point request_time_;
   std::string path_;  // the decoded request path
   PageTarget page_;
+  std::optional<pages::FileStamp> page_seen_;  // the page file's stamp as the path lookup found it
   bool head_only_ = false;
   bool keep_alive_ = false;
   bool body_unread_ = false;
@@ -521,7 +523,8 @@ bool Connection::on_head() {
   }
   fs::path file;
   std::string virtual_path;
-  if (!resolve_target(file, virtual_path)) return false;
+  std::optional<pages::FileStamp> seen;
+  if (!resolve_target(file, virtual_path, seen)) return false;
   if (!is_page(file)) {
     if (method == "POST")
       answer(405, "A file answers GET and HEAD only.", "Allow", "GET, HEAD");
@@ -540,6 +543,7 @@ bool Connection::on_head() {
   if (page_.site_root.empty()) page_.site_root = server_.settings.root;
   page_.file = std::move(file);
   page_.virtual_path = std::move(virtual_path);
+  page_seen_ = std::move(seen);
   if (body_unread_ && reader_.expects_continue() && in_.size() == 0) {
     // While it goes out, a timeout closes the connection rather than write a second answer over it.
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -557,7 +561,7 @@ bool Connection::on_head() {
 }
 
 // The file or folder the path names; false when that was answered already (400, 404, 301).
-bool Connection::resolve_target(fs::path& file, std::string& virtual_path) {
+bool Connection::resolve_target(fs::path& file, std::string& virtual_path, std::optional<pages::FileStamp>& seen) {
   pages::ResolvedPath found = pages::resolve_site_path(settings().root, path_);
   if (found.verdict == pages::PathVerdict::Malformed) {
     answer(400, "The path is not one the site can serve.");
@@ -569,6 +573,7 @@ bool Connection::resolve_target(fs::path& file, std::string& virtual_path) {
   }
   file = std::move(found.file);
   virtual_path = std::move(found.virtual_path);
+  if (found.version_known) seen = pages::FileStamp{{}, found.modified_ns, found.size, found.inode};
   if (!found.is_directory) return true;
   if (!path_.ends_with('/')) {
     // Relative links of the folder's page resolve against the folder only with the slash.
@@ -664,7 +669,7 @@ void Connection::run_page() {
   try {
     std::shared_ptr<const pages::CompiledPage> page;
     try {
-      page = server_.pages.get(page_);
+      page = server_.pages.get(page_, page_seen_ ? &*page_seen_ : nullptr);
     } catch (const pages::PageSyntaxError& e) {
       failed(pages::ScriptFailure{E_FAIL, u"Page compiler", utf16(e.what()), e.where()});
     } catch (const std::system_error&) {

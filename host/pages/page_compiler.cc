@@ -518,7 +518,11 @@ FileStamp version_of(const fs::path& path) {
 bool still_stamped(const FileStamp& stamp) {
   FileStamp now;
   read_stamp(stamp.path, now);
-  return now.modified_ns == stamp.modified_ns && now.size == stamp.size && now.inode == stamp.inode;
+  return same_version(now, stamp);
+}
+
+bool same_version(const FileStamp& a, const FileStamp& b) {
+  return a.modified_ns == b.modified_ns && a.size == b.size && a.inode == b.inode;
 }
 
 CompiledPage compile_page_text(const PageLocation& page, std::string_view text, const ScriptLanguages& languages) {

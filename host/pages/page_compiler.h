@@ -100,5 +100,7 @@ FileStamp version_of(const std::filesystem::path& path);
 // Whether the file at `stamp.path` still has that stamp: stamp_of(stamp.path) == stamp, without a
 // copy of the path (the page cache asks it for every file of a page on every request).
 bool still_stamped(const FileStamp& stamp);
+// True when `a` and `b` give one version of a file (time, size and inode), whatever their paths.
+bool same_version(const FileStamp& a, const FileStamp& b);
 
 }  // namespace tavrelle::pages

@@ -334,7 +334,7 @@ std::optional<PageOutcome> run_error_page(const ScriptFailure& failure, host::Pa
   return out;
 }
 
-std::shared_ptr<const CompiledPage> PageCache::get(const PageLocation& page) {
+std::shared_ptr<const CompiledPage> PageCache::get(const PageLocation& page, const FileStamp* seen) {
   const std::string key = page.virtual_path + '\n' + page.file.string();
   std::shared_ptr<const CompiledPage> known;
   {
@@ -344,7 +344,7 @@ std::shared_ptr<const CompiledPage> PageCache::get(const PageLocation& page) {
   if (known) {
     bool fresh = true;
     for (const FileStamp& s : known->sources)
-      if (!still_stamped(s)) {
+      if (seen && s.path.native() == page.file.native() ? !same_version(s, *seen) : !still_stamped(s)) {
         fresh = false;
         break;
       }

@@ -92,8 +92,10 @@ class PageCache {
  public:
   explicit PageCache(std::shared_ptr<const ScriptLanguages> languages) : languages_(std::move(languages)) {}
 
-  // Throws PageSyntaxError, or std::system_error when the page cannot be read.
-  std::shared_ptr<const CompiledPage> get(const PageLocation& page);
+  // Throws PageSyntaxError, or std::system_error when the page cannot be read. `seen`, when given:
+  // the page file's stamp as the request's path lookup found it a moment ago, taken for the file's
+  // own freshness instead of asking the file system again.
+  std::shared_ptr<const CompiledPage> get(const PageLocation& page, const FileStamp* seen = nullptr);
 
  private:
   std::shared_ptr<const ScriptLanguages> languages_;

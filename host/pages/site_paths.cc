@@ -67,6 +67,12 @@ ResolvedPath resolve_site_path(const fs::path& root, std::string_view request_pa
     linked = S_ISLNK(st.st_mode);
     is_directory = S_ISDIR(st.st_mode);
     at = end + 1;
+    if (at >= candidate.size() && S_ISREG(st.st_mode)) {
+      result.version_known = true;
+      result.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      result.size = static_cast<std::int64_t>(st.st_size);
+      result.inode = static_cast<std::uint64_t>(st.st_ino);
+    }
   }
   if (normal.empty()) candidate = root.native();  // the root, as it was given
   std::error_code ec;

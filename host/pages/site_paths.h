@@ -1,6 +1,7 @@
 #pragma once
 // Paths of the site: request paths and include paths are mapped to files under the site root and
 // never leave it, whether through "..", a symbolic link or an encoded dot.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ struct ResolvedPath {
   std::filesystem::path file;  // canonical, when Found
   std::string virtual_path;    // the request path without "." and empty segments, when Found
   bool is_directory = false;   // when Found
+  // The file's version as the lookup found it, when Found and reached through no link: its
+  // modification time (ns), size and inode, as a stat of `file` gives them.
+  bool version_known = false;
+  std::int64_t modified_ns = 0;
+  std::int64_t size = -1;
+  std::uint64_t inode = 0;
 };
 
 // Maps a decoded request path ("/dir/page.asp") to what lies under `root` (canonical). The path must
