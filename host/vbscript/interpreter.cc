@@ -85,6 +85,7 @@ class Interpreter {
     link_ = std::make_shared<RunLink>();
     link_->run = this;
     err_ = ComPtr<ErrObject>::adopt(new ErrObject);
+    if (err_->GetTypeInfo(0, &err_type_) != S_OK) err_type_ = nullptr;
     globals_.grow(program.globals.size());
     for (std::size_t i = 0; i < program.globals.size(); ++i) {
       if (program.globals[static_cast<std::int32_t>(i)].host_object)
@@ -677,7 +678,9 @@ class Interpreter {
       case ExprKind::Literal: return e.value;
       case ExprKind::Name: return eval_name(e);
       case ExprKind::Paren: return eval(*e.left);
-      case ExprKind::Member: return object_call(e, kPropertyGet | kMethod);
+      case ExprKind::Member:
+        if (is_err_number(e)) return Variant::i4(err_->number());
+        return object_call(e, kPropertyGet | kMethod);
       case ExprKind::Call: return eval_call(e, true);
       case ExprKind::Unary: {
         Variant v = value_of(eval(*e.left));
@@ -1156,6 +1159,13 @@ class Interpreter {
     }
   };
 
+  // `Err.Number`, the usual test after a statement under On Error Resume Next, is read without a
+  // call once the member is known to be Number: the first read looks it up as any member does.
+  bool is_err_number(const Expr& e) const {
+    return e.left && e.left->kind == ExprKind::Name && e.left->res.scope == Scope::Intrinsic &&
+           e.left->res.intrinsic == Intrinsic::Err && err_type_ && e.cached_type == err_type_ && e.cached_id == 0;
+  }
+
   // `obj.Member` or `obj.Member(args)`. A failure of the call itself goes to `failure` when one is
   // given, and the result is then Empty; any other error is thrown.
   Variant object_call(const Expr& e, std::uint16_t flags, std::optional<AutomationError>* failure = nullptr) {
@@ -1601,6 +1611,7 @@ class Interpreter {
   std::vector<ComPtr<IDispatch>> keep_alive_;
   std::shared_ptr<RunLink> link_;
   ComPtr<ErrObject> err_;
+  const InterfaceDesc* err_type_ = nullptr;  // Err's member ids, as member_id() keeps them on a node
   Frame* frame_ = nullptr;
   boost::container::small_vector<Frame*, 16> frames_;  // every active frame, for the memory count
   std::unordered_set<ClassInstance*> instances_;

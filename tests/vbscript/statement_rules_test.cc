@@ -67,6 +67,10 @@ TEST(VbscriptStatementRules, ErrAsProceduresAndOnErrorLeaveIt) {
       {"On Error GoTo 0 clears Err", "On Error Resume Next\nErr.Raise 7\nOn Error GoTo 0\nResponse.Write Err.Number", "0"},
       {"Err.Clear", "On Error Resume Next\nErr.Raise 7\nErr.Clear\nResponse.Write Err.Number & Err.Description", "0"},
       {"a success does not clear Err", "On Error Resume Next\nErr.Raise 7\nx = 1\nResponse.Write Err.Number", "7"},
+      {"the same Err.Number read again sees each change",
+       "On Error Resume Next\nFor i = 1 To 4\nErr.Clear\nIf i Mod 2 = 0 Then x = 1 / 0\nResponse.Write Err.Number & \" \"\nNext\n"
+       "For i = 1 To 2\nErr.Number = i * 7\nResponse.Write Err.Number & Err & \" \"\nNext",
+       "0 11 0 11 77 1414 "},
       {"the mode belongs to its procedure: a callee without it stops at its error",
        "Sub Inner()\nResponse.Write \"a\"\nErr.Raise 5\nResponse.Write \"never\"\nEnd Sub\n"
        "Sub Outer()\nOn Error Resume Next\nInner\nResponse.Write \"b\" & Err.Number\nEnd Sub\nOuter\nResponse.Write \"c\"", "ab5c"},
