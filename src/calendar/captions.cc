@@ -12,11 +12,9 @@ Column column_of(StringView language) {
 }
 
 void assign_column(KeyedCollection& table, Column column) {
-  static const auto keys = string_variants(kCaptions, &Caption::key);
-  static const auto english = string_variants(kCaptions, &Caption::en);
-  static const auto french = string_variants(kCaptions, &Caption::fr);
-  const auto& texts = column == &Caption::fr ? french : english;
-  for (std::size_t i = 0; i < std::size(kCaptions); ++i) table.assign(keys[i], texts[i]);
+  static const auto english = string_variant_pairs(kCaptions, &Caption::key, &Caption::en);
+  static const auto french = string_variant_pairs(kCaptions, &Caption::key, &Caption::fr);
+  for (const auto& key_and_text : column == &Caption::fr ? french : english) table.assign(key_and_text);
 }
 
 }  // namespace

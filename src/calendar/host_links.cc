@@ -32,14 +32,26 @@ String text_value(Variant v) {
 
 Variant argument_ref(const Variant& v) { return Variant::ref(const_cast<Variant&>(v.target())); }
 
+std::span<Variant> sole_argument(const Variant& v) { return {const_cast<Variant*>(&v), 1}; }
+
+namespace {
+
+// The caller's variants themselves as the arguments of a host call, as sole_argument does for one.
+std::span<Variant> arguments(const std::array<Variant, 2>& args) { return {const_cast<Variant*>(args.data()), 2}; }
+
+}  // namespace
+
 void KeyedCollection::add(const Variant& key, const Variant& item) {
   Variant args[] = {argument_ref(key), argument_ref(item)};
   invoke_without_result(object_.get(), add_.id(object_.get()), kMethod, args);
 }
 
+void KeyedCollection::add(const std::array<Variant, 2>& key_and_item) {
+  invoke_without_result(object_.get(), add_.id(object_.get()), kMethod, arguments(key_and_item));
+}
+
 bool KeyedCollection::exists(const Variant& key) {
-  Variant arg = argument_ref(key);
-  return holds_true(invoke(object_.get(), exists_.id(object_.get()), kMethod | kPropertyGet, {&arg, 1}));
+  return holds_true(invoke(object_.get(), exists_.id(object_.get()), kMethod | kPropertyGet, sole_argument(key)));
 }
 
 std::int32_t KeyedCollection::count() {
@@ -47,8 +59,7 @@ std::int32_t KeyedCollection::count() {
 }
 
 Variant KeyedCollection::item(const Variant& key) {
-  Variant arg = argument_ref(key);
-  return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, {&arg, 1});
+  return invoke(object_.get(), item_.id(object_.get()), kPropertyGet | kMethod, sole_argument(key));
 }
 
 String KeyedCollection::text(const Variant& key) { return text_of_result(item(key)); }
@@ -58,14 +69,16 @@ void KeyedCollection::assign(const Variant& key, const Variant& value) {
   invoke_without_result(object_.get(), item_.id(object_.get()), kPropertyPut, args);
 }
 
+void KeyedCollection::assign(const std::array<Variant, 2>& key_and_value) {
+  invoke_without_result(object_.get(), item_.id(object_.get()), kPropertyPut, arguments(key_and_value));
+}
+
 String RequestLink::value(const Variant& field) {
-  Variant name = argument_ref(field);
-  return text_value(invoke(object_.get(), DISPID_VALUE, kPropertyGet | kMethod, {&name, 1}));
+  return text_value(invoke(object_.get(), DISPID_VALUE, kPropertyGet | kMethod, sole_argument(field)));
 }
 
 String RequestLink::server_variable(const Variant& name) {
-  Variant key = argument_ref(name);
-  Variant v = invoke(object_.get(), server_variables_.id(object_.get()), kPropertyGet | kMethod, {&key, 1});
+  Variant v = invoke(object_.get(), server_variables_.id(object_.get()), kPropertyGet | kMethod, sole_argument(name));
   return text_value(std::move(v));
 }
 
@@ -94,8 +107,7 @@ void PageWriter::flush() {
 
 void PageWriter::write_fixed(const Variant& piece) {
   IDispatch* response = response_.get();
-  Variant arg = argument_ref(piece);
-  invoke_without_result(response, write_.id(response), kMethod, {&arg, 1});
+  invoke_without_result(response, write_.id(response), kMethod, sole_argument(piece));
 }
 
 void append_html_escaped(String& out, StringView text) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <span>
 
 #include "platform/automation/late_bound.h"
 
@@ -37,6 +38,8 @@ class KeyedCollection {
   // Keys and items are handed to the host by reference, never copied here: the host reads by-value
   // arguments in place and copies what it keeps, so fixed keys and texts made once serve every call.
   void add(const Variant& key, const Variant& item);
+  // The same for a key and its item kept side by side (see string_variant_pairs).
+  void add(const std::array<Variant, 2>& key_and_item);
   bool exists(const Variant& key);
   std::int32_t count();
   Variant item(const Variant& key);
@@ -44,6 +47,7 @@ class KeyedCollection {
   String text(const Variant& key);
   // Stores through the item property: added when absent, replaced otherwise.
   void assign(const Variant& key, const Variant& value);
+  void assign(const std::array<Variant, 2>& key_and_value);
 
  private:
   ComPtr<IDispatch> object_;
@@ -72,13 +76,17 @@ class RequestLink {
 // A by-value argument for a host call that refers to `v` instead of copying it. The host sees
 // by-value arguments only through a const reference, so `v` is read and never written.
 Variant argument_ref(const Variant& v);
+// `v` itself as the one argument of a host call, for the same reason.
+std::span<Variant> sole_argument(const Variant& v);
 
-// String variants of a table's texts (or of the field `text` of each row), for fixed texts that go to the
-// host on every page: kept in a static table, they are made once for the life of the library.
+// String variants of a table's texts (or of two fields of each row, side by side as a key and its
+// item go to a collection), for fixed texts that go to the host on every page: kept in a static
+// table, they are made once for the life of the library.
 template <class Row, std::size_t N>
-std::array<Variant, N> string_variants(const Row (&rows)[N], StringView Row::*text) {
-  std::array<Variant, N> made;
-  for (std::size_t i = 0; i < N; ++i) made[i] = Variant::string(rows[i].*text);
+std::array<std::array<Variant, 2>, N> string_variant_pairs(const Row (&rows)[N], StringView Row::*first,
+                                                           StringView Row::*second) {
+  std::array<std::array<Variant, 2>, N> made;
+  for (std::size_t i = 0; i < N; ++i) made[i] = {Variant::string(rows[i].*first), Variant::string(rows[i].*second)};
   return made;
 }
 template <std::size_t N>

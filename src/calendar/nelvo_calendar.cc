@@ -78,8 +78,8 @@ std::span<const Thunk> NelvoCalendar::thunks() {
 
 KeyedCollection NelvoCalendar::create_collection() {
   static const Variant kProgId = Variant::string(u"Scripting.Dictionary");
-  Variant prog_id = argument_ref(kProgId);
-  return KeyedCollection(object_of(invoke(server_.get(), create_object_.id(server_.get()), kMethod, {&prog_id, 1})));
+  IDispatch* server = server_.get();
+  return KeyedCollection(object_of(invoke(server, create_object_.id(server), kMethod, sole_argument(kProgId))));
 }
 
 HResult NelvoCalendar::OnStartPage(IDispatch* PassedScriptingContext) {
@@ -107,9 +107,8 @@ HResult NelvoCalendar::OnStartPage(IDispatch* PassedScriptingContext) {
     for (std::int16_t column = 1; column <= 7; ++column)
       fresh.special_days.add(Variant::i2(column), Variant::boolean(false));
     reset_styles(settings_);
-    static const auto colour_names = string_variants(kDefaultColours, &NamedText::name);
-    static const auto colour_texts = string_variants(kDefaultColours, &NamedText::text);
-    for (std::size_t i = 0; i < std::size(kDefaultColours); ++i) fresh.colors.add(colour_names[i], colour_texts[i]);
+    static const auto colours = string_variant_pairs(kDefaultColours, &NamedText::name, &NamedText::text);
+    for (const auto& name_and_text : colours) fresh.colors.add(name_and_text);
     collections_ = std::move(fresh);
   });
 }
