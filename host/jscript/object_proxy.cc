@@ -269,13 +269,21 @@ bool call_member(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_
 }
 
 // Calls the object and pushes the result. Arguments are the stack values from `first` on. A failure
-// is thrown from here, where nothing is left to destroy: an exception that passes frames without
-// cleanups costs the unwinder much less.
-void call_and_push(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_t flags, duk_idx_t first, duk_idx_t count) {
+// leaves the script error at the top and returns false: a native function of the binding returns
+// TAVRELLE_RET_THROW_TOP then, and the engine throws the error once the function's frame is gone;
+// each frame an exception passes costs the unwinder a lookup and more.
+bool call_and_push_or_fail(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_t flags, duk_idx_t first,
+                           duk_idx_t count) {
   const duk_idx_t top = duk_get_top(ctx);
   check_stop(ctx);
-  if (!call_member(ctx, b, m, flags, first, count)) throw_error(ctx);
+  if (!call_member(ctx, b, m, flags, first, count)) return false;
   expect_stack_top(ctx, top + 1);
+  return true;
+}
+
+// The same, throwing a failure from here, where nothing is left to destroy.
+void call_and_push(duk_context* ctx, BoundObject& b, const Member& m, std::uint16_t flags, duk_idx_t first, duk_idx_t count) {
+  if (!call_and_push_or_fail(ctx, b, m, flags, first, count)) throw_error(ctx);
 }
 
 // The flags of a call on a member with `count` arguments: a property that takes arguments is put when
@@ -297,7 +305,7 @@ duk_ret_t member_call(duk_context* ctx) {
   BoundObject& b = live(ctx, static_cast<BoundObject*>(tavrelle_current_own_pointer(ctx, state.key_owner)));
   const Member m = describe(b, static_cast<DispId>(number));
   const std::uint16_t flags = call_flags(m, count);
-  call_and_push(ctx, b, m, flags, 0, count);
+  if (!call_and_push_or_fail(ctx, b, m, flags, 0, count)) return TAVRELLE_RET_THROW_TOP;
   if (flags == kPropertyPut) return 0;
   return 1;
 }
@@ -512,7 +520,7 @@ duk_ret_t default_member_call(duk_context* ctx) {
   BoundObject& b = live(ctx, static_cast<BoundObject*>(tavrelle_current_own_pointer(ctx, heap_state(ctx).key_bound)));
   const Member m = default_member(b);
   const std::uint16_t flags = call_flags(m, count);
-  call_and_push(ctx, b, m, flags, 0, count);
+  if (!call_and_push_or_fail(ctx, b, m, flags, 0, count)) return TAVRELLE_RET_THROW_TOP;
   return flags == kPropertyPut ? 0 : 1;
 }
 
