@@ -802,6 +802,14 @@ TEST_F(ScriptEngineTest, PropertiesOfObjectsAreReadAndAssignedInsideAnyExpressio
        "-2146827850 Nope"},
   };
   expect_statement_cases(cases, made);
+  // A failing read or assignment is reported at its own line, though no call came between.
+  for (const char* failing : {"d.Nope;", "d.Nope = 1;"}) {
+    const Outcome out = run(std::string("<% var d = Server.CreateObject('Scripting.Dictionary');\nvar x = 1;\n") + failing +
+                            "\n%>");
+    ASSERT_TRUE(out.failure) << failing;
+    EXPECT_EQ(out.failure->where.line, 3) << failing;
+    EXPECT_EQ(out.failure->number, hresult(0x800A01B6)) << failing;  // "Object doesn't support this property or method"
+  }
 }
 
 // Each function a page declares or writes is a new object with its own properties, made on every run.
