@@ -127,9 +127,10 @@ std::string take_unsent_body(ResponseState& state);
 // ("utf-8", "windows-1252", "iso-8859-1", "us-ascii").
 std::string response_charset(const ResponseState& state);
 
-// The header fields the response sends after its status and content type: AddHeader's and
-// Redirect's in order, Cache-Control, Expires when set, then a Set-Cookie for each cookie.
-std::vector<std::pair<String, String>> response_headers(const ResponseState& state);
+// The header fields the response sends after its status and content type, added to `out` in UTF-8:
+// AddHeader's and Redirect's in order, Cache-Control, Expires when set, then a Set-Cookie for each
+// cookie.
+void add_response_headers(const ResponseState& state, std::vector<std::pair<std::string, std::string>>& out);
 
 // What the page runner lends the server object: the time limit Server.ScriptTimeout reads and moves,
 // and Server.Execute and Server.Transfer, which run another page of the site in this request. Without

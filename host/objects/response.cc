@@ -423,12 +423,12 @@ ComPtr<IDispatch> new_response(std::shared_ptr<ResponseState> state) {
 
 namespace tavrelle::host {
 
-std::vector<std::pair<String, String>> response_headers(const ResponseState& state) {
-  std::vector<std::pair<String, String>> headers = state.headers;
-  headers.emplace_back(u"Cache-Control", state.cache_control);
-  if (state.expires_at) headers.emplace_back(u"Expires", internal::gmt_text(*state.expires_at, u' '));
-  for (const ResponseCookie& c : state.cookies) headers.emplace_back(u"Set-Cookie", internal::set_cookie_text(c));
-  return headers;
+void add_response_headers(const ResponseState& state, std::vector<std::pair<std::string, std::string>>& out) {
+  out.reserve(out.size() + state.headers.size() + 2 + state.cookies.size());
+  for (const auto& [name, value] : state.headers) out.emplace_back(utf8(name), utf8(value));
+  out.emplace_back("Cache-Control", utf8(state.cache_control));
+  if (state.expires_at) out.emplace_back("Expires", utf8(internal::gmt_text(*state.expires_at, u' ')));
+  for (const ResponseCookie& c : state.cookies) out.emplace_back("Set-Cookie", utf8(internal::set_cookie_text(c)));
 }
 
 }  // namespace tavrelle::host

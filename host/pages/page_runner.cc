@@ -104,7 +104,7 @@ host::PageErrorDetails error_details(const ScriptFailure& f, const std::string& 
 void read_head(const host::ResponseState& state, PageOutcome& out) {
   parse_status(utf8(state.status), out);
   out.content_type = content_type_with_charset(utf8(state.content_type), host::response_charset(state));
-  for (const auto& [name, value] : host::response_headers(state)) out.headers.emplace_back(utf8(name), utf8(value));
+  host::add_response_headers(state, out.headers);
 }
 
 }  // namespace
