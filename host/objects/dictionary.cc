@@ -19,9 +19,9 @@
 // collection"; Remove or Key of an absent key 0x800A802B "Element not found"; CompareMode changed on a
 // collection that holds items 0x800A0005 "Invalid procedure call or argument"; the page's language
 // names itself as their source, as for the file system's errors.
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "host/objects/internal/host_interfaces.h"
@@ -30,83 +30,89 @@
 #include "platform/automation/enumeration.h"
 #include "platform/automation/error.h"
 #include "platform/automation/safe_array.h"
-#include "platform/services/text.h"
+#include "platform/services/case_fold.h"
 #include "platform/services/variant_conversion.h"
 
 namespace tavrelle::host::internal {
 namespace {
 
 // Without a source of its own: the page's language reports it as its own run-time error.
-[[noreturn]] void raise(HResult number) { throw AutomationError(number, u"", standard_description(number)); }
+AutomationError refusal(HResult number) { return AutomationError(number, u"", standard_description(number)); }
 
 enum CompareMode : std::int32_t { kBinaryCompare = 0, kTextCompare = 1, kDatabaseCompare = 2 };
 
-// A key reduced to what equality looks at.
-struct KeyValue {
-  enum class Kind : std::uint8_t { Empty, Null, Number, Date, Boolean, Text, Object };
-  Kind kind = Kind::Empty;
-  double number = 0;             // Number, Date, Boolean; 0 for the other kinds
-  String text;                   // Text, upper-cased under text compare
-  const void* object = nullptr;  // Object: the identity (IUnknown) pointer
+// A key reduced to what equality looks at, read in place from the caller's variant: its kind and a
+// hash that, for every kind but Text, is the value itself (a number's bits, -0 as 0 and every NaN as
+// one; an object's identity pointer), so that two keys of those kinds are equal exactly when kind and
+// hash are. A text is hashed by its units (upper-cased under text compare) and compared in place.
+enum class KeyKind : std::uint8_t { Empty, Null, Number, Date, Boolean, Text, Object };
 
-  // Searches compare a key with each entry in turn, so the kinds before Text (whose number is 0 for
-  // Empty and Null) take one comparison of numbers and no jump through a table.
-  friend bool operator==(const KeyValue& a, const KeyValue& b) {
-    if (a.kind != b.kind) return false;
-    if (a.kind < Kind::Text) return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
-    return a.kind == Kind::Text ? a.text == b.text : a.object == b.object;
-  }
+struct KeyProbe {
+  KeyKind kind = KeyKind::Empty;
+  bool text_compare = false;
+  std::uint64_t hash = 0;
+  StringView text;  // Text: the caller's own text
 };
 
-struct KeyValueHash {
-  std::size_t operator()(const KeyValue& k) const {
-    std::size_t h = static_cast<std::size_t>(k.kind) * 0x9E3779B97F4A7C15ull;
-    switch (k.kind) {
-      case KeyValue::Kind::Number:
-      case KeyValue::Kind::Date:
-      case KeyValue::Kind::Boolean:
-        // -0 equals 0 and every NaN equals every NaN: hash them alike.
-        if (std::isnan(k.number)) return h ^ 0x7FF8;
-        return h ^ std::hash<double>()(k.number == 0 ? 0.0 : k.number);
-      case KeyValue::Kind::Text: return h ^ std::hash<String>()(k.text);
-      case KeyValue::Kind::Object: return h ^ std::hash<const void*>()(k.object);
-      default: return h;
-    }
-  }
-};
+std::uint64_t number_bits(double value) {
+  if (std::isnan(value)) return 0x7FF8000000000000ull;
+  if (value == 0) return 0;
+  return std::bit_cast<std::uint64_t>(value);
+}
 
-KeyValue key_value(const Variant& key, std::int32_t mode) {
-  using Kind = KeyValue::Kind;
-  KeyValue k;
-  auto numeric = [&](Kind kind, double value) {
+std::uint64_t text_hash(StringView text, bool text_compare) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  if (text_compare) {
+    for (char16_t c : text) h = (h ^ text::to_upper(c)) * 0x100000001B3ull;
+  } else {
+    for (char16_t c : text) h = (h ^ c) * 0x100000001B3ull;
+  }
+  return h;
+}
+
+// Equality of two texts under the collection's compare mode: exact, or of their upper-case forms.
+bool texts_equal(StringView a, StringView b, bool text_compare) {
+  if (!text_compare || a.size() != b.size()) return a == b;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && text::to_upper(a[i]) != text::to_upper(b[i])) return false;
+  return true;
+}
+
+KeyProbe probe_of(const Variant& key, std::int32_t mode) {
+  KeyProbe k;
+  auto numeric = [&](KeyKind kind, double value) {
     k.kind = kind;
-    k.number = value;
+    k.hash = number_bits(value);
   };
   switch (key.type()) {
-    case VarType::Empty: k.kind = Kind::Empty; break;
-    case VarType::Null: k.kind = Kind::Null; break;
-    case VarType::UI1: numeric(Kind::Number, key.as_ui1()); break;
-    case VarType::I2: numeric(Kind::Number, key.as_i2()); break;
-    case VarType::I4: numeric(Kind::Number, key.as_i4()); break;
-    case VarType::R4: numeric(Kind::Number, key.as_r4()); break;
-    case VarType::R8: numeric(Kind::Number, key.as_r8()); break;
-    case VarType::Date: numeric(Kind::Date, key.as_date()); break;
-    case VarType::Bool: numeric(Kind::Boolean, key.as_bool() ? -1.0 : 0.0); break;
+    case VarType::Empty: k.kind = KeyKind::Empty; break;
+    case VarType::Null: k.kind = KeyKind::Null; break;
+    case VarType::UI1: numeric(KeyKind::Number, key.as_ui1()); break;
+    case VarType::I2: numeric(KeyKind::Number, key.as_i2()); break;
+    case VarType::I4: numeric(KeyKind::Number, key.as_i4()); break;
+    case VarType::R4: numeric(KeyKind::Number, key.as_r4()); break;
+    case VarType::R8: numeric(KeyKind::Number, key.as_r8()); break;
+    case VarType::Date: numeric(KeyKind::Date, key.as_date()); break;
+    case VarType::Bool: numeric(KeyKind::Boolean, key.as_bool() ? -1.0 : 0.0); break;
     case VarType::String:
-      k.kind = Kind::Text;
-      k.text = mode == kBinaryCompare ? key.as_string() : upper_text(key.as_string());
+      k.kind = KeyKind::Text;
+      k.text_compare = mode != kBinaryCompare;
+      k.text = key.as_string();
+      k.hash = text_hash(k.text, k.text_compare);
       break;
     case VarType::Dispatch: {
-      k.kind = Kind::Object;
+      k.kind = KeyKind::Object;
+      const void* identity = nullptr;
       if (IDispatch* obj = key.as_object()) {
-        void* identity = nullptr;
-        if (succeeded(obj->QueryInterface(IID_IUnknown, &identity))) {
-          static_cast<IUnknown*>(identity)->Release();  // the key's variant keeps the object alive
-          k.object = identity;
+        void* unknown = nullptr;
+        if (succeeded(obj->QueryInterface(IID_IUnknown, &unknown))) {
+          static_cast<IUnknown*>(unknown)->Release();  // the key's variant keeps the object alive
+          identity = unknown;
         } else {
-          k.object = obj;
+          identity = obj;
         }
       }
+      k.hash = reinterpret_cast<std::uintptr_t>(identity);
       break;
     }
     default: throw AutomationError::type_mismatch();
@@ -116,7 +122,8 @@ KeyValue key_value(const Variant& key, std::int32_t mode) {
 
 // Entries are kept in a vector in the order their keys came. A small dictionary (the usual one) is
 // searched from end to end; from kIndexedFrom entries on, an open-addressed table of positions (at
-// most half full) finds them by the key's hash: no node and no copy of a key per entry.
+// most half full) finds them by the key's hash: no node and no copy of a key per entry. A text key
+// is compared with the text the entry keeps as its key: nothing is copied to look a key up.
 class Dictionary final : public HostObject<Dictionary, IDictionary> {
  public:
   static const InterfaceDesc& interface_desc();
@@ -124,32 +131,34 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
 
   HResult put_Item(const Variant& key, const Variant& item) override {
     return catch_at_boundary([&] {
-      KeyValue k = key_value(key, mode_);
+      const KeyProbe k = probe_of(key, mode_);
       if (const std::size_t at = find(k); at != kAbsent) {
-        memory_.drop(entries_[at].item);
-        entries_[at].item = item;
-        memory_.keep(entries_[at].item);
+        Variant& kept = entries_[at].item;
+        memory_.drop(kept);
+        kept = item;
+        memory_.keep(kept);
       } else {
-        insert(std::move(k), key, item);
+        insert(k, key, item);
       }
     });
   }
   HResult get_Item(const Variant& key, Variant* result) override {
     return catch_at_boundary([&] {
-      KeyValue k = key_value(key, mode_);
+      const KeyProbe k = probe_of(key, mode_);
       if (const std::size_t at = find(k); at != kAbsent) {
         *result = entries_[at].item;
       } else {
-        insert(std::move(k), key, Variant());
+        insert(k, key, Variant());
         *result = Variant();
       }
     });
   }
   HResult Add(const Variant& key, const Variant& item) override {
-    return catch_at_boundary([&] {
-      KeyValue k = key_value(key, mode_);
-      if (find(k) != kAbsent) raise(CTL_E_KEYALREADYEXISTS);
-      insert(std::move(k), key, item);
+    return catch_at_boundary([&]() -> Refusal {
+      const KeyProbe k = probe_of(key, mode_);
+      if (find(k) != kAbsent) return refusal(CTL_E_KEYALREADYEXISTS);
+      insert(k, key, item);
+      return {};
     });
   }
   HResult get_Count(std::int32_t* result) override {
@@ -157,41 +166,41 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
     return S_OK;
   }
   HResult Exists(const Variant& key, Variant* result) override {
-    return catch_at_boundary([&] { *result = Variant::boolean(find(key_value(key, mode_)) != kAbsent); });
+    return catch_at_boundary([&] { *result = Variant::boolean(find(probe_of(key, mode_)) != kAbsent); });
   }
   HResult Items(Variant* result) override {
     return catch_at_boundary([&] { *result = list_of(&Entry::item); });
   }
   HResult put_Key(const Variant& key, const Variant& new_key) override {
-    return catch_at_boundary([&] {
-      const std::size_t at = find(key_value(key, mode_));
-      if (at == kAbsent) raise(CTL_E_ELEMENTNOTFOUND);
-      KeyValue new_k = key_value(new_key, mode_);
-      if (new_k == entries_[at].k) {
-        memory_.drop(entries_[at].key);
-        entries_[at].key = new_key.value();
-        memory_.keep(entries_[at].key);
-        return;
+    return catch_at_boundary([&]() -> Refusal {
+      const std::size_t at = find(probe_of(key, mode_));
+      if (at == kAbsent) return refusal(CTL_E_ELEMENTNOTFOUND);
+      const KeyProbe new_k = probe_of(new_key, mode_);
+      Entry& e = entries_[at];
+      if (!matches(e, new_k)) {
+        if (find(new_k) != kAbsent) return refusal(CTL_E_KEYALREADYEXISTS);
+        e.kind = new_k.kind;
+        e.hash = new_k.hash;
+        reindex();
       }
-      if (find(new_k) != kAbsent) raise(CTL_E_KEYALREADYEXISTS);
-      entries_[at].k = std::move(new_k);
-      reindex();
-      memory_.drop(entries_[at].key);
-      entries_[at].key = new_key.value();
-      memory_.keep(entries_[at].key);
+      memory_.drop(e.key);
+      e.key = new_key;
+      memory_.keep(e.key);
+      return {};
     });
   }
   HResult Keys(Variant* result) override {
     return catch_at_boundary([&] { *result = list_of(&Entry::key); });
   }
   HResult Remove(const Variant& key) override {
-    return catch_at_boundary([&] {
-      const std::size_t at = find(key_value(key, mode_));
-      if (at == kAbsent) raise(CTL_E_ELEMENTNOTFOUND);
+    return catch_at_boundary([&]() -> Refusal {
+      const std::size_t at = find(probe_of(key, mode_));
+      if (at == kAbsent) return refusal(CTL_E_ELEMENTNOTFOUND);
       memory_.drop(entries_[at].key);
       memory_.drop(entries_[at].item);
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
       reindex();
+      return {};
     });
   }
   HResult RemoveAll() override {
@@ -201,9 +210,10 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
     return S_OK;
   }
   HResult put_CompareMode(std::int32_t mode) override {
-    return catch_at_boundary([&] {
-      if (mode < kBinaryCompare || !entries_.empty()) raise(CTL_E_ILLEGALFUNCTIONCALL);
+    return catch_at_boundary([&]() -> Refusal {
+      if (mode < kBinaryCompare || !entries_.empty()) return refusal(CTL_E_ILLEGALFUNCTIONCALL);
       mode_ = mode;
+      return {};
     });
   }
   HResult get_CompareMode(std::int32_t* result) override {
@@ -216,39 +226,45 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
 
  private:
   struct Entry {
-    Entry(KeyValue k_, Variant key_, Variant item_) : k(std::move(k_)), key(std::move(key_)), item(std::move(item_)) {}
-    KeyValue k;   // what equality looks at
-    Variant key;  // as it was given, so that Keys returns it with its own type
+    Entry(const KeyProbe& k, const Variant& key_, const Variant& item_)
+        : key(key_), item(item_), hash(k.hash), kind(k.kind) {}
+    Variant key;  // as it was given (no reference), so that Keys returns it with its own type
     Variant item;
+    std::uint64_t hash;  // the probe's, for the kind and compare mode of the key
+    KeyKind kind;
   };
   static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
   static constexpr std::size_t kIndexedFrom = 16;
 
+  static bool matches(const Entry& e, const KeyProbe& k) {
+    if (e.hash != k.hash || e.kind != k.kind) return false;
+    return k.kind != KeyKind::Text || texts_equal(e.key.as_string(), k.text, k.text_compare);
+  }
+
   bool indexed() const { return !slots_.empty(); }
 
-  // The first slot to probe for `k`. The hash is mixed first: an object's hash is its address,
-  // whose low bits are alike.
-  std::size_t first_slot(const KeyValue& k) const {
-    std::uint64_t h = KeyValueHash()(k);
+  // The first slot to probe for a hash. The hash is mixed first: an object's hash is its address,
+  // whose low bits are alike, and a small number's bits differ only at the top.
+  std::size_t first_slot(std::uint64_t h) const {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
   }
-  std::size_t find(const KeyValue& k) const {
+  std::size_t find(const KeyProbe& k) const {
     if (!indexed()) {
       for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].k == k) return i;
+        if (matches(entries_[i], k)) return i;
       return kAbsent;
     }
-    for (std::size_t s = first_slot(k);; s = (s + 1) & (slots_.size() - 1)) {
+    for (std::size_t s = first_slot(k.hash);; s = (s + 1) & (slots_.size() - 1)) {
       const std::uint32_t taken = slots_[s];
       if (taken == 0) return kAbsent;
-      if (entries_[taken - 1].k == k) return taken - 1;
+      if (matches(entries_[taken - 1], k)) return taken - 1;
     }
   }
   void place(std::size_t at) {
-    std::size_t s = first_slot(entries_[at].k);
+    std::size_t s = first_slot(entries_[at].hash);
     while (slots_[s] != 0) s = (s + 1) & (slots_.size() - 1);
     slots_[s] = static_cast<std::uint32_t>(at + 1);
   }
@@ -261,16 +277,15 @@ class Dictionary final : public HostObject<Dictionary, IDictionary> {
     slots_.assign(size, 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) place(i);
   }
-  void insert(KeyValue k, const Variant& key, const Variant& item) {
+  void insert(const KeyProbe& k, const Variant& key, const Variant& item) {
     if (entries_.empty()) entries_.reserve(kIndexedFrom / 2);
-    entries_.emplace_back(std::move(k), key.value(), item.value());
+    const Entry& e = entries_.emplace_back(k, key, item);
     if (!indexed() ? entries_.size() == kIndexedFrom : 2 * entries_.size() > slots_.size()) {
       reindex();
     } else if (indexed()) {
       place(entries_.size() - 1);
     }
-    memory_.keep(entries_.back().key);
-    memory_.keep(entries_.back().item);
+    memory_.keep(e.key, e.item);
   }
   std::vector<Variant> column(Variant Entry::*field) const {
     std::vector<Variant> values;

@@ -27,25 +27,4 @@ std::size_t bytes_held(const Variant& v) {
   return bytes;
 }
 
-void MemoryCharge::keep(const Variant& v) {
-  if (!memory_) return;
-  const std::size_t bytes = sizeof(Variant) + bytes_held(v);
-  memory_->charge(bytes);
-  charged_ += bytes;
-}
-
-void MemoryCharge::drop(const Variant& v) {
-  if (!memory_) return;
-  std::size_t bytes = sizeof(Variant) + bytes_held(v);
-  if (bytes > charged_) bytes = charged_;
-  memory_->refund(bytes);
-  charged_ -= bytes;
-}
-
-void MemoryCharge::clear() {
-  if (!memory_) return;
-  memory_->refund(charged_);
-  charged_ = 0;
-}
-
 }  // namespace tavrelle::host

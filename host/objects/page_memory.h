@@ -42,7 +42,8 @@ class PageMemory {
 // what they hold. Objects count nothing here (each counts its own).
 std::size_t bytes_held(const Variant& v);
 
-// What one collection has charged to the allowance current when it was made.
+// What one collection has charged to the allowance current when it was made. Collections keep and
+// drop values on every put, so the charge of a value without text or elements is made here inline.
 class MemoryCharge {
  public:
   MemoryCharge() : memory_(PageMemory::current()) {}
@@ -51,11 +52,34 @@ class MemoryCharge {
   MemoryCharge& operator=(const MemoryCharge&) = delete;
 
   // A value the collection now keeps, and one it no longer keeps (each with a variant's own size).
-  void keep(const Variant& v);
-  void drop(const Variant& v);
-  void clear();
+  void keep(const Variant& v) {
+    if (memory_) charge(size_of(v));
+  }
+  // A key and its item, kept together.
+  void keep(const Variant& key, const Variant& item) {
+    if (memory_) charge(size_of(key) + size_of(item));
+  }
+  void drop(const Variant& v) {
+    if (memory_) refund(size_of(v));
+  }
+  void clear() {
+    if (memory_) refund(charged_);
+  }
 
  private:
+  static std::size_t size_of(const Variant& v) {
+    return sizeof(Variant) + (v.is_string() || v.is_array() ? bytes_held(v) : 0);
+  }
+  void charge(std::size_t bytes) {
+    memory_->charge(bytes);
+    charged_ += bytes;
+  }
+  void refund(std::size_t bytes) {
+    if (bytes > charged_) bytes = charged_;
+    memory_->refund(bytes);
+    charged_ -= bytes;
+  }
+
   std::shared_ptr<PageMemory> memory_;
   std::size_t charged_ = 0;
 };

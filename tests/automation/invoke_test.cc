@@ -22,6 +22,7 @@ class ICalc : public IDispatch {
   virtual HResult Describe(const Variant& v, String* result) = 0;
   virtual HResult get_Broken(std::int32_t* result) = 0;
   virtual HResult Note(const Variant& v, const String& text) = 0;
+  virtual HResult Half(const Variant& v, std::int32_t* result) = 0;
 
  protected:
   ~ICalc() = default;
@@ -47,6 +48,7 @@ constexpr FuncDesc kMembers[] = {
     {7, "Describe", K::Method, kDescribe, T::String},
     {8, "Broken", K::PropertyGet, {}, T::I4},
     {9, "Note", K::Method, kNote, T::Empty},
+    {10, "Half", K::Method, kDescribe, T::I4},
 };
 constexpr InterfaceDesc kCalc{"ICalc", {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}}, 0x11D0, kMembers};
 
@@ -57,7 +59,7 @@ class Calc final : public DispatchObject<Calc, ICalc> {
     static constexpr Thunk k[] = {thunk_of<&ICalc::Add>,       thunk_of<&ICalc::Upper>, thunk_of<&ICalc::Fill>,
                                   thunk_of<&ICalc::Greet>,     thunk_of<&ICalc::Fail>,  thunk_of<&ICalc::get_Value>,
                                   thunk_of<&ICalc::put_Value>, thunk_of<&ICalc::Describe>, thunk_of<&ICalc::get_Broken>,
-                                  thunk_of<&ICalc::Note>};
+                                  thunk_of<&ICalc::Note>,      thunk_of<&ICalc::Half>};
     return k;
   }
   HResult Add(std::int16_t a, std::int16_t b, std::int16_t* result) override {
@@ -102,6 +104,14 @@ class Calc final : public DispatchObject<Calc, ICalc> {
     noted_is_ref = v.is_ref();
     noted_text = text;
     return S_OK;
+  }
+  // Writes its result, then fails for Null.
+  HResult Half(const Variant& v, std::int32_t* result) override {
+    *result = -1;
+    return catch_at_boundary([&] {
+      if (v.is_null()) throw AutomationError(hresult(0x80040003), u"Half", u"no number");
+      *result = v.as_i4() / 2;
+    });
   }
   VarType noted_type = VarType::Empty;
   bool noted_is_ref = false;
@@ -296,6 +306,39 @@ TEST_F(CalcTest, AMemberWithoutResultSeesItsArgumentsAsGivenOrConverted) {
     EXPECT_TRUE(args[1].same_as(c.text)) << c.what << ": the caller's argument is left as it was";
   }
   EXPECT_EQ(text_target.as_string(), u"by reference");
+}
+
+// A member with arguments and a result: the result reaches the caller's variant whatever it held
+// or wherever it points, also when it is the argument itself, and a failure leaves it as it was.
+TEST_F(CalcTest, AResultWithArgumentsReplacesTheCallersVariantOnlyWhenTheMemberSucceeds) {
+  struct Case {
+    const char* what;
+    Variant before;
+  };
+  for (const Case& c : {Case{"empty", Variant()}, Case{"text", Variant::string(u"old")}, Case{"null", Variant::null()}}) {
+    Variant args[] = {Variant::i4(42)};
+    Variant result = c.before;
+    ASSERT_EQ(obj()->Invoke(10, kMethod, args, &result, nullptr, nullptr), S_OK) << c.what;
+    ASSERT_EQ(result.type(), VarType::I4) << c.what;
+    EXPECT_EQ(result.as_i4(), 21) << c.what;
+
+    Variant null_arg[] = {Variant::null()};
+    Variant kept = c.before;
+    ExceptionInfo excep;
+    EXPECT_EQ(obj()->Invoke(10, kMethod, null_arg, &kept, &excep, nullptr), DISP_E_EXCEPTION) << c.what;
+    EXPECT_TRUE(kept.same_as(c.before)) << c.what << ": the member's partial result is not seen";
+    EXPECT_EQ(excep.description, u"no number");
+  }
+
+  // The result variant is the argument, or the argument refers to it: the member still reads the
+  // argument as it was given.
+  Variant self[] = {Variant()};
+  ASSERT_EQ(obj()->Invoke(7, kMethod, self, &self[0], nullptr, nullptr), S_OK);
+  EXPECT_EQ(self[0].as_string(), u"type 0");
+  Variant target;
+  Variant by_ref[] = {Variant::ref(target)};
+  ASSERT_EQ(obj()->Invoke(7, kMethod, by_ref, &target, nullptr, nullptr), S_OK);
+  EXPECT_EQ(target.as_string(), u"type 0");
 }
 
 TEST_F(CalcTest, ACallWithoutAResultVariantDropsTheResultAndKeepsTheErrors) {

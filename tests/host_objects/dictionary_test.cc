@@ -214,6 +214,31 @@ TEST_F(DictionaryTest, TextCompareModeIsCaseBlindAndOnlySetOnAnEmptyCollection) 
             CTL_E_ILLEGALFUNCTIONCALL);
 }
 
+// Under text compare keys match by their upper-case forms, letters beyond ASCII too, in a small
+// collection (searched in turn) and a large one (found by hash) alike; a rename to the same key in
+// another case keeps the entry and takes the new spelling.
+TEST_F(DictionaryTest, TextCompareMatchesUpperCaseFormsInSmallAndLargeCollections) {
+  for (const int size : {3, 40}) {
+    SCOPED_TRACE(size);
+    dict_ = new_dictionary();
+    put_property(dict_.get(), u"CompareMode", {Variant::i4(1)});
+    for (int i = 0; i < size; ++i) add(Variant::string(u"déc " + utf16(std::to_string(i))), Variant::i4(i));
+    EXPECT_TRUE(exists(u"DÉC 2"_v));
+    EXPECT_TRUE(exists(u"Déc 1"_v));
+    EXPECT_FALSE(exists(u"DEC 2"_v));
+    EXPECT_FALSE(exists(u"déc 2 "_v));
+    EXPECT_EQ(get_property(dict_.get(), u"Item", {u"DÉC 2"_v}).as_i4(), 2);
+    EXPECT_EQ(error_of([&] { add(u"DÉC 0"_v, Variant()); }).number(), CTL_E_KEYALREADYEXISTS);
+
+    put_property(dict_.get(), u"Key", {u"déc 1"_v, u"DÉC 1"_v});
+    EXPECT_EQ(count(), size);
+    EXPECT_EQ(call_method(dict_.get(), u"Keys").as_array().elements()[1].as_string(), u"DÉC 1");
+    EXPECT_EQ(get_property(dict_.get(), u"Item", {u"déc 1"_v}).as_i4(), 1);
+    EXPECT_EQ(error_of([&] { put_property(dict_.get(), u"Key", {u"déc 1"_v, u"Déc 0"_v}); }).number(),
+              CTL_E_KEYALREADYEXISTS);
+  }
+}
+
 TEST_F(DictionaryTest, MemberNamesAreCaseBlindAndUnknownNamesRefused) {
   call_method(dict_.get(), u"ADD", {u"k"_v, u"v"_v});
   EXPECT_TRUE(call_method(dict_.get(), u"exists", {u"k"_v}).as_bool());

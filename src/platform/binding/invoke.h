@@ -19,6 +19,7 @@
 #include "platform/automation/error.h"
 #include "platform/automation/type_info.h"
 #include "platform/binding/member_table.h"
+#include "platform/binding/variant_buffer.h"
 #include "platform/export.h"
 
 namespace tavrelle {
@@ -109,8 +110,29 @@ inline bool passes_as_slots(const FuncDesc& f, std::span<const Variant> args) {
   return true;
 }
 
-// Calls `f` through its thunk. The two most frequent kinds of call need no slots of their own and
-// are made here, inline in the object's Invoke; every other call takes call_with_slots.
+// Whether one of `args` is or refers to `v`.
+inline bool refers_to(std::span<const Variant> args, const Variant* v) {
+  for (const Variant& a : args)
+    if (&a == v || &a.target() == v) return true;
+  return false;
+}
+
+// Calls `f` with `slots` whose last one is (or refers to) `result`, which the member fills: it is
+// given the declared type first and made empty again when the member fails.
+inline HResult call_into_result(const FuncDesc& f, Thunk thunk, void* self, std::span<Variant> slots, Variant* result,
+                                ExceptionInfo* excep) {
+  result->set_type(f.result);
+  const HResult hr = thunk(self, slots);
+  if (failed(hr)) {
+    result->set_type(VarType::Empty);
+    fill_exception(hr, excep);
+    return DISP_E_EXCEPTION;
+  }
+  return S_OK;
+}
+
+// Calls `f` through its thunk. The most frequent kinds of call need no converted slots and are made
+// here, inline in the object's Invoke; every other call takes call_with_slots.
 inline HResult call_member(const FuncDesc& f, Thunk thunk, void* self, std::span<Variant> args, Variant* result,
                            ExceptionInfo* excep, std::uint32_t* arg_err) {
   const std::size_t declared = f.params.size();
@@ -131,18 +153,19 @@ inline HResult call_member(const FuncDesc& f, Thunk thunk, void* self, std::span
     return S_OK;
   }
 
-  // A member without parameters (a property read) writes its result straight into the caller's
-  // variant when that is empty and no reference: nothing is moved after the call, and a failure
-  // leaves the variant empty, as it was.
-  if (declared == 0 && has_result && result && !result->is_ref() && result->is_empty()) {
-    result->set_type(f.result);
-    const HResult hr = thunk(self, {result, 1});
-    if (failed(hr)) {
-      result->set_type(VarType::Empty);
-      fill_exception(hr, excep);
-      return DISP_E_EXCEPTION;
+  // A call with a result writes it straight into the caller's variant when that is empty, no
+  // reference and none of the arguments: nothing is moved after the call, and a failure leaves the
+  // variant empty, as it was. A member without parameters (a property read) takes that variant as
+  // its only slot; one whose arguments pass as slots (a collection's Exists or Item) takes slots
+  // that refer to the caller's arguments and to that variant.
+  if (has_result && result && !result->is_ref() && result->is_empty() && args.size() == declared) {
+    if (declared == 0) return call_into_result(f, thunk, self, {result, 1}, result, excep);
+    if (passes_as_slots(f, args) && !refers_to(args, result)) {
+      VariantBuffer slots(declared + 1);
+      for (Variant& a : args) slots.add_made([&] { return Variant::ref(a.target()); });
+      slots.add_made([&] { return Variant::ref(*result); });
+      return call_into_result(f, thunk, self, slots.items(), result, excep);
     }
-    return S_OK;
   }
   return call_with_slots(&f, thunk, self, args, result, excep, arg_err);
 }
