@@ -179,8 +179,11 @@ ComPtr<IDispatch> create_page_object(ServerState& state, StringView prog_id) {
     throw AutomationError(e.number(), u"Server.CreateObject", e.description());
   }
   if (!state.scripting_context) return object;
-  if (has_member(object.get(), u"OnStartPage"))
-    call_method(object.get(), u"OnStartPage", {Variant::object(state.scripting_context)});
+  DispId on_start = DISPID_UNKNOWN;
+  if (succeeded(object->GetIDsOfNames(u"OnStartPage", &on_start))) {
+    Variant context[] = {Variant::object(state.scripting_context)};
+    invoke_without_result(object.get(), on_start, kMethod, context);
+  }
   if (has_member(object.get(), u"OnEndPage")) state.bound_objects.push_back(object);
   return object;
 }
