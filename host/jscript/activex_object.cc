@@ -1,5 +1,6 @@
 #include "host/jscript/activex_object.h"
 
+#include "host/jscript/jscript_library.h"
 #include "host/jscript/object_proxy.h"
 #include "host/jscript/value_conversion.h"
 #include "platform/automation/late_bound.h"
@@ -30,8 +31,9 @@ duk_ret_t activex_object_new(duk_context* ctx) {
 }  // namespace
 
 void install_activex_object(duk_context* ctx) {
-  duk_push_c_function(ctx, activex_object_new, 1);
-  duk_put_global_string(ctx, "ActiveXObject");
+  duk_push_global_object(ctx);
+  put_method(ctx, -1, "ActiveXObject", activex_object_new, 1);
+  duk_pop(ctx);
 }
 
 }  // namespace tavrelle::jscript

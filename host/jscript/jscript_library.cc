@@ -16,9 +16,15 @@ void install_jscript_library(duk_context* ctx) {
 
 void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t args, int magic) {
   obj = duk_normalize_index(ctx, obj);
-  duk_push_string(ctx, name);
   duk_push_c_function(ctx, fn, args);
   duk_set_magic(ctx, -1, magic);
+  put_builtin(ctx, obj, name);
+}
+
+void put_builtin(duk_context* ctx, duk_idx_t obj, const char* name) {
+  obj = duk_normalize_index(ctx, obj);
+  duk_push_string(ctx, name);
+  duk_insert(ctx, -2);
   duk_def_prop(ctx, obj, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE |
                              DUK_DEFPROP_CLEAR_ENUMERABLE | DUK_DEFPROP_FORCE);
 }

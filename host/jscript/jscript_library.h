@@ -27,6 +27,9 @@ void install_regexp_statics(duk_context* ctx);
 // Helpers shared by the parts: `fn` (taking `args`, DUK_VARARGS for any) as the method `name` of
 // the object at `obj`, with `magic`, not enumerable as built-in methods are.
 void put_method(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function fn, duk_idx_t args, int magic = 0);
+// The value on top of the stack (popped) as `name` of the object at `obj`, writable and configurable
+// but not enumerable, as the built-in constructors and methods are.
+void put_builtin(duk_context* ctx, duk_idx_t obj, const char* name);
 // Keeps the engine's own method `name` of the object at `obj` in the heap stash under `key`, for a
 // replacement to fall back on; call_engine_method calls it with `this` and no arguments and pushes
 // what it gives.

@@ -234,10 +234,7 @@ struct Method {
 // Pushes an object with `methods` and keeps it in the stash under `key`.
 void push_prototype(duk_context* ctx, const char* key, std::initializer_list<Method> methods) {
   duk_push_object(ctx);
-  for (const Method& m : methods) {
-    duk_push_c_function(ctx, m.call, m.args);
-    duk_put_prop_string(ctx, -2, m.name);
-  }
+  for (const Method& m : methods) put_method(ctx, -1, m.name, m.call, m.args);
   duk_push_heap_stash(ctx);
   duk_dup(ctx, -2);
   duk_put_prop_string(ctx, -2, key);
@@ -250,9 +247,12 @@ void install_constructor(duk_context* ctx, const char* name, duk_c_function cons
   duk_push_c_function(ctx, construct, 1);
   push_prototype(ctx, key, methods);
   duk_dup(ctx, -2);
-  duk_put_prop_string(ctx, -2, "constructor");
-  duk_put_prop_string(ctx, -2, "prototype");
-  duk_put_global_string(ctx, name);
+  put_builtin(ctx, -2, "constructor");
+  put_builtin(ctx, -2, "prototype");
+  duk_push_global_object(ctx);
+  duk_insert(ctx, -2);
+  put_builtin(ctx, -2, name);
+  duk_pop(ctx);
 }
 
 }  // namespace
@@ -273,8 +273,7 @@ void install_vbarray_enumerator(duk_context* ctx) {
   duk_pop(ctx);
   duk_get_global_string(ctx, "Date");
   duk_get_prop_string(ctx, -1, "prototype");
-  duk_push_c_function(ctx, date_get_var_date, 0);
-  duk_put_prop_string(ctx, -2, "getVarDate");
+  put_method(ctx, -1, "getVarDate", date_get_var_date, 0);
   duk_pop_2(ctx);
 }
 

@@ -1144,5 +1144,22 @@ TEST_F(VBArrayEnumeratorTest, GetVarDateGivesTheAutomationDate) {
   EXPECT_EQ(invalid.failure->number, DISP_E_TYPEMISMATCH);
 }
 
+// The host's additions are built-ins like the language's own: for-in lists none of them, and a page
+// may still assign or delete them.
+TEST_F(VBArrayEnumeratorTest, AddedBuiltInsAreNotEnumerable) {
+  const std::string keys = "function keys(o) { var out = []; for (var k in o) out.push(k); return out.join(','); }\n";
+  const StatementCase cases[] = {
+      {"var a = new VBArray(d.Keys()), e = new Enumerator(d);", "[keys(new Date(0)), keys(a), keys(e)]", ",,"},
+      {"var names = ',' + keys(this) + ',';",
+       "[names.indexOf(',VBArray,'), names.indexOf(',Enumerator,'), names.indexOf(',ActiveXObject,')]",
+       "-1,-1,-1"},
+      {"var a = new VBArray(d.Keys());", "[a.constructor === VBArray, typeof Date.prototype.getVarDate]",
+       "true,function"},
+      {"Date.prototype.getVarDate = 1; var v = Date.prototype.getVarDate; delete Date.prototype.getVarDate;",
+       "[v, typeof Date.prototype.getVarDate]", "1,undefined"},
+  };
+  expect_statement_cases(cases, keys + "var d = Server.CreateObject('Scripting.Dictionary'); d.Add('a', 1);\n");
+}
+
 }  // namespace
 }  // namespace tavrelle::jscript
