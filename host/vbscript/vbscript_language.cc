@@ -36,24 +36,29 @@ bool same_names(const std::vector<std::string>& names, const pages::PageScope& s
   return true;
 }
 
-CompiledEntry& compiled_for(const std::shared_ptr<const pages::CompiledPage>& page, const pages::PageScope& scope) {
-  thread_local std::unordered_map<std::string, CompiledEntry> cache;
-  CompiledEntry& entry = cache[page->sources.empty() ? page->files.at(0) : page->sources[0].path.native()];
-  if (entry.page == page && same_names(entry.scope_names, scope)) return entry;
+// A run holds its entry: a nested run of a newer version of the same page (the page edited its own
+// file, then ran itself) replaces the cache's entry but not the one still running.
+std::shared_ptr<CompiledEntry> compiled_for(const std::shared_ptr<const pages::CompiledPage>& page,
+                                            const pages::PageScope& scope) {
+  thread_local std::unordered_map<std::string, std::shared_ptr<CompiledEntry>> cache;
+  std::shared_ptr<CompiledEntry>& slot = cache[page->sources.empty() ? page->files.at(0) : page->sources[0].path.native()];
+  if (slot && slot->page == page && same_names(slot->scope_names, scope)) return slot;
   std::vector<std::string> scope_names;
   std::vector<String> names;
   for (const auto& [name, obj] : scope.objects) {
     scope_names.push_back(name);
     names.push_back(utf16(name));
   }
-  entry = CompiledEntry{page, std::move(scope_names), std::move(names), nullptr, std::nullopt, {}};
-  entry.literal_values.reserve(page->literals.size());
-  for (const String& text : page->literals) entry.literal_values.push_back(Variant::string(text));
+  auto entry = std::make_shared<CompiledEntry>(
+      CompiledEntry{page, std::move(scope_names), std::move(names), nullptr, std::nullopt, {}});
+  entry->literal_values.reserve(page->literals.size());
+  for (const String& text : page->literals) entry->literal_values.push_back(Variant::string(text));
   try {
-    entry.program = compile_program(utf16(page->script), entry.host_names, page->literals);
+    entry->program = compile_program(utf16(page->script), entry->host_names, page->literals);
   } catch (const SyntaxError& e) {
-    entry.error = e;
+    entry->error = e;
   }
+  slot = entry;
   return entry;
 }
 
@@ -216,7 +221,8 @@ class VBScriptLanguage final : public pages::ScriptLanguage {
   std::optional<pages::ScriptFailure> run(const std::shared_ptr<const pages::CompiledPage>& page,
                                           const pages::PageScope& scope,
                                           const pages::PageLimits& limits) const override {
-    CompiledEntry& compiled = compiled_for(page, scope);
+    const std::shared_ptr<CompiledEntry> held = compiled_for(page, scope);
+    CompiledEntry& compiled = *held;
     if (compiled.error) {
       pages::ScriptFailure failure{vbs_error(compiled.error->code), kCompileErrorSource, error_text(compiled.error->code),
                                    page->origin(compiled.error->line)};

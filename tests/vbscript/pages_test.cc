@@ -344,6 +344,25 @@ TEST(VbscriptPages, TheOtherLanguageEndsOrStopsThePage) {
   }
 }
 
+// A page that rewrites its own file and then runs itself again gets the new version for the nested
+// run, and goes on with its own compiled program and text after it.
+TEST(VbscriptPages, APageEditedWhileItRunsFinishesWithItsOwnVersion) {
+  TestSite site;
+  const std::string page =
+      "<% If IsEmpty(Application(\"again\")) Then\n"
+      "  Application(\"again\") = 1\n"
+      "  Dim fso, f\n"
+      "  Set fso = Server.CreateObject(\"Scripting.FileSystemObject\")\n"
+      "  Set f = fso.CreateTextFile(Server.MapPath(\"p.asp\"), True)\n"
+      "  f.Write \"[new page <\" & \"% Response.Write 1 + 1 %\" & \">]\"\n"
+      "  f.Close\n"
+      "  Server.Execute \"p.asp\"\n"
+      "End If %>[the old page's text after the nested run, long enough to need a block of its own]";
+  const Rendered r = render({site.write("p.asp", page).string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[new page 2][the old page's text after the nested run, long enough to need a block of its own]");
+}
+
 TEST(VbscriptPages, ErrorPagesShowNumberLineAndCode) {
   TestSite site;
   const struct {
