@@ -178,9 +178,7 @@ void CalendarPage::write_lines(std::span<const Variant> lines) {
 }
 
 void CalendarPage::work_out_request_state() {
-  // One reading of the clock serves the month shown and the mark on today.
-  // Today as the page reads it: the short date of the clock, made once for the month shown and the
-  // mark on today.
+  // One reading of the clock, as its short date, serves the month shown and the mark on today.
   today_text_ = Variant::string(format_date(Variant::date(current_date_time()), kShortDate));
 
   String posted_month = request_.value(request_name(kPostedMonth));
